@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +41,44 @@ struct WindowEvent {
   friend bool operator==(const WindowEvent&, const WindowEvent&) = default;
 };
 
+// The sample layout of a sound device's stream; i24 is one the recorder
+// cannot read.
+enum class SoundKind { f32, i16, i32, i24 };
+
+struct SoundFormat {
+  std::uint32_t rate = 48'000;
+  std::uint32_t channels = 2;
+  SoundKind kind = SoundKind::f32;
+  friend bool operator==(const SoundFormat&, const SoundFormat&) = default;
+};
+
+// A capture device; it hears a steady 440 Hz tone.
+struct MicDevice {
+  std::string id;
+  std::string name;  // the id when not given
+  SoundFormat format{48'000, 1, SoundKind::f32};
+  bool is_default = false;
+  friend bool operator==(const MicDevice&, const MicDevice&) = default;
+};
+
+enum class MicState { on, missing, blocked };
+
+struct MicEvent {
+  Ticks at{0};
+  std::string id;  // one of the scenario's microphones
+  MicState state = MicState::on;
+  friend bool operator==(const MicEvent&, const MicEvent&) = default;
+};
+
 struct Scenario {
   WindowScript window;
   std::uint32_t fps = 60;  // the game's own rate of presenting
   std::vector<WindowEvent> events;  // in time order; none after "close"
+  // The playback device the game's sound comes out of; none: the machine
+  // has none.
+  std::optional<SoundFormat> sound = SoundFormat{};
+  std::vector<MicDevice> mics;      // in the system's order; ids differ
+  std::vector<MicEvent> mic_events;  // in time order with the window's events
   friend bool operator==(const Scenario&, const Scenario&) = default;
 };
 
@@ -52,6 +87,8 @@ inline constexpr std::uint32_t kMaxSide = 7680;
 inline constexpr std::uint32_t kMaxInset = 256;
 inline constexpr std::uint32_t kMaxRate = 1000;
 inline constexpr std::uint64_t kMaxMilliseconds = 86'400'000;
+inline constexpr std::uint32_t kMaxSoundRate = 384'000;
+inline constexpr std::uint32_t kMaxChannels = 32;
 
 // The error names the key that is wrong and its line and column.
 std::expected<Scenario, std::string> parse_scenario(std::string_view text);
@@ -64,5 +101,7 @@ std::expected<Scenario, std::string> load_scenario(const std::string& path);
 std::string scenario_json(const Scenario& scenario);
 
 std::string_view action_name(WindowAction action);
+std::string_view sound_kind_name(SoundKind kind);
+std::string_view mic_state_name(MicState state);
 
 }  // namespace orvelle::clips::sim
