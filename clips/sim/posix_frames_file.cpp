@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,10 +19,30 @@ std::string frames_file_path() {
   return path + "orvelle-play-" + std::to_string(getpid()) + ".bin";
 }
 
+namespace {
+
+// Made new at its name, as on Windows: the temporary folder is everyone's,
+// so a link planted at the name is never opened (its target would be
+// truncated, then mapped). A plain file a player of the same id left is
+// replaced.
+int open_new(const std::string& path) {
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(path.c_str(), kFlags, 0600);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  struct stat left {};
+  if (lstat(path.c_str(), &left) != 0 || !S_ISREG(left.st_mode) || unlink(path.c_str()) != 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return open(path.c_str(), kFlags, 0600);
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<FramesFile>, std::string> PosixFramesFile::create(std::uint64_t bytes) {
   std::unique_ptr<PosixFramesFile> f(new PosixFramesFile);
   f->path_ = frames_file_path();
-  f->fd_ = open(f->path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  f->fd_ = open_new(f->path_);
   if (f->fd_ < 0) return std::unexpected("the frames file: " + system_error(errno).text());
   if (ftruncate(f->fd_, static_cast<off_t>(bytes)) != 0)
     return std::unexpected("the frames file: " + system_error(errno).text());
