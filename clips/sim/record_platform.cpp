@@ -43,8 +43,9 @@ Ticks file_time_now() {
 class SimRecordPlatform final : public RecordPlatform {
  public:
   explicit SimRecordPlatform(const Scenario& scenario)
-      : scenario_(scenario), window_(scenario), start_(game_clock_.now()),
-        windows_(window_, game_clock_, start_) {}
+      : scenario_(scenario), window_(scenario),
+        epoch_(scenario.clock == ScenarioClock::start ? std::optional(game_clock_.now()) : std::nullopt),
+        windows_(window_, game_clock_, epoch_) {}
 
   SessionClock& clock() override { return clock_; }
   WindowSystem& windows() override { return windows_; }
@@ -65,13 +66,14 @@ class SimRecordPlatform final : public RecordPlatform {
                               const Recording& recording) override {
     auto stats = std::make_shared<CaptureStats>();
     return {std::make_unique<SimCaptureFactory>(
-                SimCaptureSetup{options, scenario_, window_, windows_, game_clock_, start_,
+                SimCaptureSetup{options, scenario_, window_, windows_, game_clock_, epoch_,
                                 recording.ring, stats, recording.output}),
             counters_of(stats)};
   }
 
   Result<SoundTracks> start_sound(const RecorderOptions& options, const Recording& recording) override {
-    return start_recording_sound(options, recording, sim_sound_platform(scenario_, game_clock_, start_));
+    // Sound starts after the first capture, so the origin is fixed by now.
+    return start_recording_sound(options, recording, sim_sound_platform(scenario_, game_clock_, epoch_.origin()));
   }
 
   void start_command_reader(Sender<Command> commands, SharedOutput output,
@@ -86,7 +88,7 @@ class SimRecordPlatform final : public RecordPlatform {
   ScriptedWindow window_;
   SteadyClock game_clock_;
   SteadySessionClock clock_;
-  Ticks start_;
+  ScenarioEpoch epoch_;
   SimWindows windows_;
   WriterThreads saves_{write_sim_clip};
 };

@@ -21,7 +21,7 @@ constexpr std::size_t kMaxDepth = 8;
 
 // The keys an object may hold.
 using Keys = std::span<const std::string_view>;
-constexpr std::string_view kScenarioKeys[] = {"window", "fps", "events", "sound", "mics"};
+constexpr std::string_view kScenarioKeys[] = {"clock", "window", "fps", "events", "sound", "mics"};
 constexpr std::string_view kWindowKeys[] = {"title",   "pid",    "width", "height",
                                             "refresh", "appear", "frame"};
 constexpr std::string_view kFrameKeys[] = {"left", "top", "right", "bottom"};
@@ -179,6 +179,7 @@ Checked read_window(const Reader& r, const std::string& path, const JsonNode& no
 }
 
 constexpr SoundKind kSoundKinds[] = {SoundKind::f32, SoundKind::i16, SoundKind::i32, SoundKind::i24};
+constexpr ScenarioClock kClocks[] = {ScenarioClock::start, ScenarioClock::capture};
 constexpr MicState kMicStates[] = {MicState::on, MicState::missing, MicState::blocked};
 
 // A key of a sound format; false when the key is not one.
@@ -464,6 +465,14 @@ std::string_view sound_kind_name(SoundKind kind) {
   return "?";
 }
 
+std::string_view clock_name(ScenarioClock clock) {
+  switch (clock) {
+    case ScenarioClock::start: return "start";
+    case ScenarioClock::capture: return "capture";
+  }
+  return "?";
+}
+
 std::string_view mic_state_name(MicState state) {
   switch (state) {
     case MicState::on: return "on";
@@ -484,6 +493,12 @@ std::expected<Scenario, std::string> parse_scenario(std::string_view text) {
   std::vector<Moment> moments;
   auto read = r.members("", *root, kScenarioKeys,
                         [&](std::string_view key, const std::string& at, const JsonNode& v) -> Checked {
+                          if (key == "clock") {
+                            auto clock = r.word(at, v, kClocks, clock_name);
+                            if (!clock) return Failure(clock.error());
+                            s.clock = *clock;
+                            return {};
+                          }
                           if (key == "window") return read_window(r, at, v, s.window);
                           if (key == "events") return read_events(r, v, s, moments);
                           if (key == "sound") return read_sound(r, at, v, s.sound);
@@ -495,6 +510,10 @@ std::expected<Scenario, std::string> parse_scenario(std::string_view text) {
                         });
   if (!read) return Failure(read.error());
   if (auto c = check_timeline(r, *root, s, moments); !c) return Failure(c.error());
+  // Before the first capture there is no time yet for a window to come in.
+  if (s.clock == ScenarioClock::capture && s.window.appear != Ticks{0})
+    for (const JsonNode::Member& m : root->members)
+      if (m.key == "clock") return r.fail("clock", m.value, "a window timed from the capture appears at 0");
   return s;
 }
 
@@ -562,7 +581,8 @@ std::string scenario_json(const Scenario& s) {
                  {"frame",
                   {{"left", w.frame.left}, {"top", w.frame.top}, {"right", w.frame.right},
                    {"bottom", w.frame.bottom}}}};
-  return to_json_text(Json{{"window", window},
+  return to_json_text(Json{{"clock", clock_name(s.clock)},
+                           {"window", window},
                            {"fps", s.fps},
                            {"events", events},
                            {"sound", s.sound ? format(*s.sound) : Json(nullptr)},

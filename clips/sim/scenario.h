@@ -70,7 +70,13 @@ struct MicEvent {
   friend bool operator==(const MicEvent&, const MicEvent&) = default;
 };
 
+// Where the scenario's times count from: the simulation's start, or the
+// moment the recorder starts its first capture, which the client can follow
+// (its "capturing" log line and first "status" come after it).
+enum class ScenarioClock { start, capture };
+
 struct Scenario {
+  ScenarioClock clock = ScenarioClock::start;
   WindowScript window;
   std::uint32_t fps = 60;  // the game's own rate of presenting
   std::vector<WindowEvent> events;  // in time order; none after "close"
@@ -105,6 +111,7 @@ std::string scenario_json(const Scenario& scenario);
 
 std::string_view action_name(WindowAction action);
 std::string_view sound_kind_name(SoundKind kind);
+std::string_view clock_name(ScenarioClock clock);
 std::string_view mic_state_name(MicState state);
 
 }  // namespace orvelle::clips::sim

@@ -85,6 +85,7 @@ WindowGeometry geometry_of(const WindowState& window) {
 Result<std::unique_ptr<RunningCapture>> SimCaptureFactory::start() {
   const SimCaptureSetup& s = setup_;
   const RecorderOptions& options = s.options;
+  s.epoch.begin(s.clock.now());
   const WindowState window = s.windows.state(s.windows.handle());
   if (!window.exists) return error(fail("the game window is gone", hresult::kInvalidArg));
 
@@ -132,7 +133,7 @@ Result<std::unique_ptr<RunningCapture>> SimCaptureFactory::start() {
     capture->encoder = spawn_encoder_thread({std::make_shared<X264Transform>(std::move(encoder)),
                                              std::move(receiver), capture->stop, s.ring, s.stats,
                                              capture->flight, s.output});
-  capture->source = std::make_unique<FrameSource>(s.window, s.scenario.fps, s.start);
+  capture->source = std::make_unique<FrameSource>(s.window, s.scenario.fps, s.epoch.origin());
   capture->pump = std::make_unique<FramePump>(
       *capture->source, s.clock, [arrival = capture->arrival.get()](BgraFrame frame) {
         PresentedFrame presented(frame);

@@ -24,7 +24,7 @@ struct SimCaptureSetup {
   const ScriptedWindow& window;
   SimWindows& windows;
   SimClock& clock;
-  Ticks start{0};  // the clock's reading when the simulation started
+  ScenarioEpoch& epoch;  // fixed here if the scenario counts from the capture
   std::shared_ptr<Ring> ring;
   std::shared_ptr<CaptureStats> stats;  // one for the whole recording
   SharedOutput output;

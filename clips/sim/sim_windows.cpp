@@ -35,7 +35,7 @@ WindowHandle SimWindows::handle() const {
 
 WindowState SimWindows::state(WindowHandle window) const {
   if (window != handle()) return {};
-  return window_.at(clock_.now() - start_);
+  return window_.at(epoch_.since(clock_.now()));
 }
 
 void SimWindows::search(GameWindowSearch& search) {

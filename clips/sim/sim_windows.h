@@ -3,6 +3,7 @@
 // asked at the instant of each question.
 
 #include "record/session_ports.h"
+#include "sim/scenario_epoch.h"
 #include "sim/scripted_window.h"
 #include "sim/sim_clock.h"
 
@@ -10,9 +11,8 @@ namespace orvelle::clips::sim {
 
 class SimWindows final : public WindowSystem {
  public:
-  // start: the clock's reading when the simulation started.
-  SimWindows(const ScriptedWindow& window, SimClock& clock, Ticks start)
-      : window_(window), clock_(clock), start_(start) {}
+  SimWindows(const ScriptedWindow& window, SimClock& clock, const ScenarioEpoch& epoch)
+      : window_(window), clock_(clock), epoch_(epoch) {}
 
   void search(GameWindowSearch& search) override;
   bool exists(WindowHandle window) override;
@@ -28,7 +28,7 @@ class SimWindows final : public WindowSystem {
  private:
   const ScriptedWindow& window_;
   SimClock& clock_;
-  Ticks start_;
+  const ScenarioEpoch& epoch_;
 };
 
 }  // namespace orvelle::clips::sim

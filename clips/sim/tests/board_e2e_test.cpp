@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -38,9 +39,12 @@ std::string make_clip(const TempFolder& dir, const std::string& name, int second
   return path;
 }
 
+// The mode lowers its own priority, so a loaded machine (and the sanitizers)
+// may stretch a run far beyond its usual seconds; ctest's limit stays the
+// last word.
 e2e::Outcome storyboard(std::vector<std::string> args) {
   args.insert(args.begin(), ORVELLE_CLIPS_SIM);
-  return e2e::run_process(args, "");
+  return e2e::run_process(args, "", std::chrono::seconds(800));
 }
 
 TEST(SimStoryboard, AThirtySecondClipGivesItsPicturesAndTheirIndex) {
@@ -114,8 +118,9 @@ TEST(SimStoryboard, OutNamesTheFilesAndTheWidthNeverExceedsTheClips) {
 TEST(SimStoryboard, AMissingClipIsOneErrorLineAndNoFiles) {
   TempFolder dir("orvelle-board-");
   const auto run = storyboard({"--storyboard", dir.file("gone.mp4")});
-  EXPECT_EQ(run.exit_code, 1);
-  const json line = json::parse(run.out);
+  ASSERT_EQ(run.exit_code, 1) << run.err;
+  const json line = json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(line.is_discarded()) << run.out;
   ASSERT_TRUE(line.contains("error"));
   EXPECT_EQ(line.size(), 1u);
   EXPECT_FALSE(std::ifstream(dir.file("gone.frames")).good());

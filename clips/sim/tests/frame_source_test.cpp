@@ -173,23 +173,23 @@ TEST(FramePump, AGameThatFellBehindSkipsRatherThanCatchingUp) {
   EXPECT_EQ(ks, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 8, 9}));
 }
 
+// A game of one picture a second: a stop while the pump waits for the
+// next one ends it at once instead of after that wait.
 TEST(FramePump, StopsPromptlyInRealTime) {
   const Deadline deadline(30s, "the pump's stop");
   Scenario s;
   s.window.client = {160, 90};
-  s.fps = 100;
+  s.fps = 1;
   SteadyClock clock;
   ScriptedWindow window(s);
   FrameSource source(window, s.fps, clock.now());
   std::atomic<int> frames{0};
   auto pump = std::make_unique<FramePump>(source, clock, [&](BgraFrame) { ++frames; });
-  std::this_thread::sleep_for(300ms);
+  while (frames.load() == 0) std::this_thread::sleep_for(1ms);
   const auto before = std::chrono::steady_clock::now();
   pump.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
-  // About 30 pictures in 0.3 s; a loaded machine may lose a few.
-  EXPECT_GE(frames.load(), 15);
-  EXPECT_LE(frames.load(), 32);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms) << "the stop waited for the next picture";
+  EXPECT_EQ(frames.load(), 1);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,7 @@ class Player {
     started = Clock::now();
     process = std::make_unique<e2e::Background>(argv);
   }
-  std::optional<json> event(std::string_view name, std::chrono::milliseconds deadline = 20s) {
+  std::optional<json> event(std::string_view name, std::chrono::milliseconds deadline = 60s) {
     return next_event(*process, lines, name, deadline);
   }
   // Reads "ready" and maps the frames file it names. The client's clock
@@ -132,8 +133,16 @@ class Player {
     }
     return out;
   }
+  // Every picture taken until one of clip time at least t, waited for.
+  std::vector<Taken> follow_until(double t, bool keep_pixels = false) {
+    std::vector<Taken> out;
+    const auto until = Clock::now() + 60s;
+    while (Clock::now() < until && (out.empty() || out.back().time < t))
+      for (auto& taken : follow(20ms, keep_pixels)) out.push_back(std::move(taken));
+    return out;
+  }
   // The first picture of generation, waited for.
-  std::optional<Taken> picture_of(std::uint32_t generation, std::chrono::milliseconds deadline = 10s) {
+  std::optional<Taken> picture_of(std::uint32_t generation, std::chrono::milliseconds deadline = 60s) {
     const auto until = Clock::now() + deadline;
     while (Clock::now() < until) {
       for (auto& t : follow(20ms))
@@ -190,7 +199,7 @@ TEST(SimPlayer, ReadyNamesTheClipTheFramesFileAndTheSizeAndTheHeaderIsExact) {
     EXPECT_EQ(player.frames->u32(28), 0u);
     for (std::size_t i = 80; i < 128; ++i) EXPECT_EQ(bytes[i], 0) << i;
     player.send({{"cmd", "stop"}});
-    EXPECT_EQ(player.process->wait(10s), 0);
+    EXPECT_EQ(player.process->wait(60s), 0);
   }
 }
 
@@ -203,28 +212,43 @@ std::vector<std::uint8_t> ffmpeg_picture(const TempFolder& dir, const std::strin
   return read_whole_file(out);
 }
 
+// How far the pictures fell behind the wall clock (seconds; negative: ran
+// ahead) from the first window of the run to the last, both span long. A
+// picture is taken some time after it is shown, more on a loaded machine:
+// the earliest-taken picture of each window tells the player's own pace.
+double pace_drift(std::span<const Taken> taken, double span) {
+  auto lead = [&](auto from, auto to) {
+    double least = 1e9;
+    for (auto t = from; t != to; ++t) least = std::min(least, t->wall - t->time);
+    return least;
+  };
+  const double start = taken.front().wall, end = taken.back().wall;
+  auto early_end = std::find_if(taken.begin(), taken.end(), [&](const Taken& t) { return t.wall > start + span; });
+  auto late_begin = std::find_if(taken.begin(), taken.end(), [&](const Taken& t) { return t.wall >= end - span; });
+  return lead(late_begin, taken.end()) - lead(taken.begin(), early_end);
+}
+
 TEST(SimPlayer, AutoplayPublishesPicturesOnTheWallClockWithTheClipsPixels) {
   TempFolder dir("orvelle-play-");
   std::string clip = make_clip(dir, "clip.mp4", "320x180", 30, 6, true);
   Player player({"--play", clip, "--autoplay", "--width", "320"});
   ASSERT_TRUE(player.ready()) << player.transcript();
-  auto taken = player.follow(3800ms, true);
-  ASSERT_GT(taken.size(), 60u) << player.transcript();
-  // From half a second in (after the sound's start-up lead) over 3 s.
-  const Taken* first = nullptr;
-  const Taken* last = nullptr;
-  for (const auto& t : taken) {
-    if (!first && t.time >= 0.5) first = &t;
-    if (first && t.wall - first->wall <= 3.0) last = &t;
-  }
-  ASSERT_TRUE(first && last);
-  double played = last->time - first->time, waited = last->wall - first->wall;
-  EXPECT_GT(waited, 2.9);
-  EXPECT_NEAR(played, waited, 2.0 / 30) << "pictures " << first->time << " to " << last->time;
+  auto taken = player.follow_until(3.5, true);
+  ASSERT_FALSE(taken.empty()) << player.transcript();
+  ASSERT_GE(taken.back().time, 3.5) << player.transcript();
   for (std::size_t i = 1; i < taken.size(); ++i) EXPECT_GT(taken[i].time, taken[i - 1].time);
+  // From half a second in (after the sound's start-up lead) over 3 s, the
+  // pictures keep the wall clock's pace.
+  const auto first = std::find_if(taken.begin(), taken.end(), [](const Taken& t) { return t.time >= 0.5; });
+  ASSERT_NE(first, taken.end());
+  const auto last = std::find_if(first, taken.end(), [&](const Taken& t) { return t.time >= first->time + 3.0; });
+  ASSERT_NE(last, taken.end());
+  const double drift = pace_drift({first, last + 1}, 0.5);
+  EXPECT_NEAR(drift, 0.0, 0.25) << "over " << last->time - first->time << " s of the clip";
 
   // A picture's pixels against ffmpeg's decode of the same time.
   const Taken& judged = *last;
+  ASSERT_FALSE(judged.pixels.empty());
   int n = static_cast<int>(std::lround(judged.time * 30));
   auto expected = ffmpeg_picture(dir, clip, n);
   ASSERT_EQ(expected.size(), judged.pixels.size());
@@ -241,7 +265,7 @@ TEST(SimPlayer, AutoplayPublishesPicturesOnTheWallClockWithTheClipsPixels) {
   EXPECT_LT(total / static_cast<double>(expected.size()), 3.0) << "picture " << n;
   EXPECT_LT(worst, 64) << "picture " << n;
   player.process->close_input();
-  EXPECT_EQ(player.process->wait(10s), 0);
+  EXPECT_EQ(player.process->wait(60s), 0);
 }
 
 TEST(SimPlayer, SeekPauseAndTheEndFollowTheCommands) {
@@ -261,15 +285,15 @@ TEST(SimPlayer, SeekPauseAndTheEndFollowTheCommands) {
   // Playing moves on; a pause stops the pictures.
   player.send({{"cmd", "play"}});
   ASSERT_TRUE(player.event("state"));
-  auto playing = player.follow(800ms);
+  auto playing = player.follow_until(2.3);
   ASSERT_FALSE(playing.empty());
-  EXPECT_GT(playing.back().time, 2.3);
+  EXPECT_GE(playing.back().time, 2.3);
   player.send({{"cmd", "pause"}});
   auto paused = player.event("state");
   ASSERT_TRUE(paused);
   EXPECT_EQ(*paused, (json{{"event", "state"}, {"playing", false}}));
-  player.follow(150ms);  // one may have been on its way
-  EXPECT_TRUE(player.follow(700ms).empty());
+  // One may have been on its way; none after it.
+  EXPECT_LE(player.follow(1000ms).size(), 1u);
 
   // Past the end: the last picture, then "ended" of that generation.
   player.send({{"cmd", "seek"}, {"t", 100}});
@@ -281,7 +305,7 @@ TEST(SimPlayer, SeekPauseAndTheEndFollowTheCommands) {
   ASSERT_TRUE(ended) << player.transcript();
   EXPECT_EQ(*ended, (json{{"event", "ended"}, {"gen", 3}}));
   player.send({{"cmd", "stop"}});
-  EXPECT_EQ(player.process->wait(10s), 0);
+  EXPECT_EQ(player.process->wait(60s), 0);
 }
 
 // Peak of the samples between two times of a stereo 48 kHz log.
@@ -301,11 +325,12 @@ TEST(SimPlayer, VolumeScalesTheSoundThatReachesTheDevice) {
   auto on = player.event("audio");
   ASSERT_TRUE(on);
   EXPECT_EQ(*on, (json{{"event", "audio"}, {"state", "on"}}));
-  std::this_thread::sleep_for(1500ms);
+  // At 1.5 s of the clip, then 1.5 s more, on the player's own clock.
+  ASSERT_GE(player.follow_until(1.5).back().time, 1.5) << player.transcript();
   player.send({{"cmd", "volume"}, {"v", 0.25}});
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_GE(player.follow_until(3.0).back().time, 3.0) << player.transcript();
   player.send({{"cmd", "stop"}});
-  EXPECT_EQ(player.process->wait(10s), 0);
+  EXPECT_EQ(player.process->wait(60s), 0);
   auto bytes = read_whole_file(log);
   std::vector<float> samples(bytes.size() / 4);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
@@ -326,18 +351,20 @@ TEST(SimPlayer, AClipWithoutSoundPlaysOnTheCounterAndEndsCleanly) {
     auto audio = player.event("audio");
     ASSERT_TRUE(audio);
     EXPECT_EQ(*audio, (json{{"event", "audio"}, {"state", "none"}}));
-    auto ended = player.event("ended", 10s);
+    // The clip's pictures on the counter's pace, then its end.
+    auto taken = player.follow_until(1.4);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_GE(taken.back().time, 1.4) << player.transcript();
+    EXPECT_NEAR(pace_drift(taken, 0.4), 0.0, 0.15);
+    auto ended = player.event("ended");
     ASSERT_TRUE(ended) << player.transcript();
     EXPECT_EQ(*ended, (json{{"event", "ended"}, {"gen", 1}}));
-    // The clip's 1.5 s on the counter from "ready", and what a loaded
-    // machine adds before the last picture.
     EXPECT_GE(player.seconds(), 1.4);
-    EXPECT_LE(player.seconds(), 2.5);
     if (by_stop)
       player.send({{"cmd", "stop"}});
     else
       player.process->close_input();
-    EXPECT_EQ(player.process->wait(10s), 0);
+    EXPECT_EQ(player.process->wait(60s), 0);
     player.frames.reset();
     EXPECT_FALSE(std::filesystem::exists(ready->value("map", ""))) << "by stop: " << by_stop;
   }
@@ -355,12 +382,10 @@ TEST(SimPlayer, AFivePointOneClipPlaysWithSound) {
   ASSERT_TRUE(audio) << player.transcript();
   EXPECT_EQ(*audio, (json{{"event", "audio"}, {"state", "on"}})) << player.transcript();
   // Half a second of the clip on screen, then stop.
-  bool shown = false;
-  for (int i = 0; i < 100 && !shown; ++i)
-    for (const auto& t : player.follow(100ms)) shown = shown || t.time >= 0.5;
-  ASSERT_TRUE(shown) << player.transcript();
+  auto shown = player.follow_until(0.5);
+  ASSERT_TRUE(!shown.empty() && shown.back().time >= 0.5) << player.transcript();
   player.send({{"cmd", "stop"}});
-  EXPECT_EQ(player.process->wait(10s), 0);
+  EXPECT_EQ(player.process->wait(60s), 0);
   auto bytes = read_whole_file(log);
   std::vector<float> samples(bytes.size() / 4);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
@@ -390,11 +415,11 @@ TEST(SimPlayer, ASeekFarPastTheEndOfAClipOfUnknownLengthEndsCleanly) {
       // after the sound's priming).
       EXPECT_NEAR(last->time, 2.0 - 1.0 / 30, 0.03);
       player.send({{"cmd", "play"}});
-      auto ended = player.event("ended", 10s);
+      auto ended = player.event("ended");
       ASSERT_TRUE(ended) << "sound " << sound << ", seek to " << far << "\n" << player.transcript();
       EXPECT_EQ(*ended, (json{{"event", "ended"}, {"gen", 2}}));
       player.send({{"cmd", "stop"}});
-      EXPECT_EQ(player.process->wait(10s), 0);
+      EXPECT_EQ(player.process->wait(60s), 0);
       EXPECT_EQ(player.transcript().find("\"error\""), std::string::npos) << player.transcript();
     }
   }
@@ -419,17 +444,17 @@ TEST(SimPlayer, ARecordedClipPlaysBackInOrder) {
   e2e::Background recorder({ORVELLE_CLIPS_SIM, "--scenario", dir.file("scenario.json"), "--title", "Game",
                             "--json", "--fps", "30"});
   std::vector<std::string> lines;
-  ASSERT_TRUE(next_event(recorder, lines, "status", 20s));
+  ASSERT_TRUE(next_event(recorder, lines, "status", 60s));
   std::this_thread::sleep_for(3s);
   recorder.send(json{{"cmd", "save"}, {"id", "a"}, {"path", dir.file("rec.mp4")}}.dump());
   bool saved = false;
-  for (int i = 0; i < 200 && !saved; ++i) {
+  for (const auto until = Clock::now() + 60s; !saved && Clock::now() < until;) {
     auto line = recorder.next_line(100ms);
     if (line && line->find("\"event\":\"save\"") != std::string::npos) saved = true;
   }
   ASSERT_TRUE(saved);
   recorder.send(R"({"cmd":"stop"})");
-  recorder.wait(20s);
+  recorder.wait(60s);
 
   Player player({"--play", dir.file("rec.mp4"), "--autoplay", "--width", "320"});
   auto ready = player.ready();
@@ -438,7 +463,7 @@ TEST(SimPlayer, ARecordedClipPlaysBackInOrder) {
   ASSERT_EQ(ready->value("h", 0u), 180u);
   // Pictures a starved machine shows late are dropped, so wait for enough
   // of them rather than for a time.
-  auto taken = player.follow(20s, true, 21);
+  auto taken = player.follow(60s, true, 21);
   ASSERT_GT(taken.size(), 20u) << player.transcript();
   std::vector<std::uint8_t> luma(320 * 180);
   std::optional<std::uint64_t> previous;
@@ -455,7 +480,7 @@ TEST(SimPlayer, ARecordedClipPlaysBackInOrder) {
   }
   EXPECT_EQ(read, static_cast<int>(taken.size()));
   player.send({{"cmd", "stop"}});
-  EXPECT_EQ(player.process->wait(10s), 0);
+  EXPECT_EQ(player.process->wait(60s), 0);
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ TEST(Scenario, WrittenTextReadsBackTheSame) {
   devices.mic_events = {{ms(500), "a", MicState::missing}, {ms(900), "a", MicState::on}};
   devices.sound_lost = ms(700);
   devices.events = {{ms(600), WindowAction::minimise, {}}, {ms(900), WindowAction::close, {}}};
-  for (const Scenario& s : {Scenario{}, *parse_scenario(kExample), odd, devices}) {
+  Scenario from_capture;
+  from_capture.clock = ScenarioClock::capture;
+  for (const Scenario& s : {Scenario{}, *parse_scenario(kExample), odd, devices, from_capture}) {
     auto back = parse_scenario(scenario_json(s));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, s);
@@ -107,7 +109,9 @@ TEST(Scenario, ErrorsNameTheKeyAndTheFault) {
       {"{\"fps\": 59.94}", "fps: expected a whole number from 1 to 1000, found floating point `59.94`"},
       {"{\"fps\": \"60\"}", "fps: expected a whole number from 1 to 1000, found string \"60\""},
       {"{\"fps\": 60, \"fps\": 30}", "duplicate key \"fps\""},
-      {"{\"speed\": 2}", "unknown key \"speed\" (known: window, fps, events, sound, mics)"},
+      {"{\"speed\": 2}", "unknown key \"speed\" (known: clock, window, fps, events, sound, mics)"},
+      {"{\"clock\": \"status\"}", "clock: expected one of start, capture, found string \"status\""},
+      {"{\"clock\": \"capture\", \"window\": {\"appear\": 500}}", "clock: a window timed from the capture appears at 0"},
       {"{\"window\": []}", "window: expected an object, found sequence"},
       {"{\"window\": {\"titel\": \"x\"}}", "window: unknown key \"titel\""},
       {"{\"window\": {\"title\": 5}}", "window.title: expected a string, found integer `5`"},

@@ -2,6 +2,8 @@
 // it at each instant, from before it appears until after it closes.
 
 #include "sim/scripted_window.h"
+#include "sim/sim_windows.h"
+#include "sim/tests/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,25 @@ TEST(ScriptedWindow, FrameSurroundsTheClientArea) {
   WindowState full = ScriptedWindow(borderless).at(ms(0));
   EXPECT_EQ(full.frame, full.client_area);
   EXPECT_EQ(full.item(), (Size{1280, 720}));
+}
+
+// Timed from the capture, the desktop stands at the scenario's time 0
+// however long the recorder takes to start, and runs from the capture on.
+TEST(SimWindows, AScenarioTimedFromTheCaptureWaitsForIt) {
+  Scenario s;
+  s.events = {{ms(3000), WindowAction::minimise, {}}};
+  ScriptedWindow window(s);
+  ManualClock clock(ms(1));
+  ScenarioEpoch epoch(std::nullopt);
+  SimWindows windows(window, clock, epoch);
+  clock.advance(ms(10'000));
+  EXPECT_FALSE(windows.minimised(windows.handle()));
+  epoch.begin(clock.now());
+  epoch.begin(clock.now() + ms(5000));  // a later capture changes nothing
+  clock.advance(ms(2999));
+  EXPECT_FALSE(windows.minimised(windows.handle()));
+  clock.advance(ms(1));
+  EXPECT_TRUE(windows.minimised(windows.handle()));
 }
 
 }  // namespace

@@ -36,15 +36,15 @@ TEST(SimCapture, FramesArriveAtTheExpectedSizeAndReachTheRing) {
     scenario.window.frame = c.frame;
     ScriptedWindow window(scenario);
     SteadyClock clock;
-    const Ticks start = clock.now();
-    SimWindows windows(window, clock, start);
+    ScenarioEpoch epoch(clock.now());
+    SimWindows windows(window, clock, epoch);
     auto output = std::make_shared<OutputSettings>(OutputSettings{true});
     auto ring = std::make_shared<Ring>(
         30, RingPlatform{[] { return kUnixEpochInFileTime; }, [](WindowHandle) { return false; }});
     auto stats = std::make_shared<CaptureStats>();
     RecorderOptions options;
     options.fps = 30;
-    SimCaptureFactory factory({options, scenario, window, windows, clock, start, ring, stats, output});
+    SimCaptureFactory factory({options, scenario, window, windows, clock, epoch, ring, stats, output});
 
     auto capture = factory.start();
     ASSERT_TRUE(capture) << capture.error().text();

@@ -23,9 +23,11 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // A small game keeps the tests light: 640 x 360 at 30 pictures a second on
-// a 60 Hz monitor, recorded at 30 fps.
+// a 60 Hz monitor, recorded at 30 fps. Its times count from the first
+// capture, so a loaded machine's start-up does not eat into the script: the
+// first "status" comes after that instant.
 inline constexpr const char* kGame =
-    R"("window": {"title": "Game", "width": 640, "height": 360, "refresh": 60}, "fps": 30)";
+    R"("clock": "capture", "window": {"title": "Game", "width": 640, "height": 360, "refresh": 60}, "fps": 30)";
 inline constexpr double kFrameMs = 1000.0 / 30;
 inline constexpr double kGroupSeconds = 2;  // two seconds of pictures from key frame to key frame
 
@@ -42,7 +44,7 @@ class Sim {
   }
 
   // The next event of that name; every line read on the way is kept.
-  std::optional<json> event(std::string_view name, std::chrono::milliseconds deadline = 20s) {
+  std::optional<json> event(std::string_view name, std::chrono::milliseconds deadline = 60s) {
     auto e = next_event(*process, lines, name, deadline);
     if (e && name == "status" && !recording_since) recording_since = Clock::now();
     return e;
@@ -54,7 +56,7 @@ class Sim {
     return recording_since.value_or(Clock::now());
   }
   // The next log line that contains part.
-  bool log(std::string_view part, std::chrono::milliseconds deadline = 20s) {
+  bool log(std::string_view part, std::chrono::milliseconds deadline = 60s) {
     const auto until = Clock::now() + deadline;
     while (auto e = event("log", std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())))
       if (e->value("message", "").find(part) != std::string::npos) return true;
@@ -63,7 +65,8 @@ class Sim {
   void save(const std::string& id, const std::string& path) {
     process->send(json{{"cmd", "save"}, {"id", id}, {"path", path}}.dump());
   }
-  // Milliseconds since the simulation started, as the pictures' codes count.
+  // Milliseconds since the process started: never less than the code of a
+  // picture captured now, whichever clock the scenario counts by.
   double now_ms() const {
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   }

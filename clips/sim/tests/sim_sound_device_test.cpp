@@ -116,14 +116,16 @@ class SoundOnlyPlatform final : public PlayerPlatform {
 // device has answered the one before: the device is stopped before every
 // reset and started only while stopped.
 TEST(SimSoundDevice, ThePlayersCallsAcrossPlayPauseSeekPlayStop) {
-  Deadline deadline(60s, "device calls");
+  Deadline deadline(120s, "device calls");
   CapturedLines lines;
   DeviceCalls calls;
   SoundOnlyPlatform platform(calls);
   PlayerState state(platform.time(), PlayerOptions{});
   std::thread audio([&] { run_playback_audio(platform, "clip.mp4", state); });
   auto reach = [&](std::vector<std::string> expected) {
-    for (int i = 0; i < 20'000 && calls.get().size() < expected.size(); ++i) std::this_thread::sleep_for(1ms);
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (calls.get().size() < expected.size() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(1ms);
     EXPECT_EQ(calls.get(), expected) << lines.out();
   };
   reach({"reset"});

@@ -139,7 +139,7 @@ TEST(SimSound, AudioAndMicMakeTheMixAndTheGameSoundAsTwoMarkedTracks) {
   auto back = sim.event("mic", 6s);
   ASSERT_TRUE(back) << sim.transcript();
   EXPECT_EQ(back->value("state", ""), "on");
-  const std::string path = record_for(sim, 9s);
+  const std::string path = record_for(sim, 10s);
 
   const JudgedClip clip = judge_clip(path);
   ASSERT_TRUE(clip.accepted) << clip.complaint;
@@ -184,7 +184,7 @@ TEST(SimSound, AudioAndMicMakeTheMixAndTheGameSoundAsTwoMarkedTracks) {
 TEST(SimSound, EachBeepStartsWithThePictureOfItsSecond) {
   Sim sim(sound_scenario(kStereo, "", R"({"at": 3500, "do": "minimise"}, {"at": 5200, "do": "restore"})"),
           recorder({"--audio"}));
-  const std::string path = record_for(sim, 9s);
+  const std::string path = record_for(sim, 10s);
   const JudgedClip clip = judge_clip(path);
   ASSERT_TRUE(clip.accepted) << clip.complaint;
   // One sound track, enabled: there is nothing to mark.
@@ -280,10 +280,10 @@ double capture_ms(const JudgedClip& clip, Ticks t) {
   return static_cast<double>(*first.code) + std::chrono::duration<double, std::milli>(t - first.time).count();
 }
 
-// The playback device unplugged at 3 s of a 5 s ring: the clip saved at 6 s
-// keeps both sound tracks up to the loss; the one saved at 12 s, when the
-// ring has rolled past the last sound packet, is whole video without sound
-// tracks, and says so.
+// The playback device unplugged at 3 s of a 5 s ring: the clip saved soon
+// after keeps both sound tracks up to the loss; one saved once the ring has
+// rolled past the last sound packet is whole video without sound tracks,
+// and says so.
 TEST(SimSound, ALostPlaybackDeviceKeepsItsSoundAndLeavesLaterClipsWhole) {
   Sim sim(sound_scenario(kStereo, kDeskMic, R"({"at": 3000, "do": "sound", "state": "lost"})"),
           {"--title", "Game", "--json", "--fps", "30", "--seconds", "5", "--audio", "--mic"});
@@ -292,20 +292,13 @@ TEST(SimSound, ALostPlaybackDeviceKeepsItsSoundAndLeavesLaterClipsWhole) {
   ASSERT_TRUE(status->value("gameTrack", false)) << sim.transcript();
   ASSERT_TRUE(sim.log("sound stopped: the playback device is gone (0x88890004)", 30s)) << sim.transcript();
 
-  const std::string early = sim.dir.file("early.mp4"), late = sim.dir.file("late.mp4");
-  std::this_thread::sleep_until(sim.started + 6s);
+  // Two seconds of pictures past the loss, well inside the ring's reach of
+  // the sound before it.
+  std::this_thread::sleep_for(2s);
+  const std::string early = sim.dir.file("early.mp4");
   sim.save("early", early);
   auto first = sim.event("save", 60s);
   ASSERT_TRUE(first) << sim.transcript();
-  std::this_thread::sleep_until(sim.started + 12s);
-  sim.save("late", late);
-  auto second = sim.event("save", 60s);
-  ASSERT_TRUE(second) << sim.transcript();
-  sim.process->send(R"({"cmd":"stop"})");
-  EXPECT_EQ(sim.process->wait(30s), 0) << sim.transcript();
-  std::size_t stopped = 0;
-  for (const auto& line : sim.lines) stopped += line.find("sound stopped") != std::string::npos;
-  EXPECT_EQ(stopped, 1u) << sim.transcript();
 
   EXPECT_TRUE(first->value("audio", false));
   EXPECT_TRUE(first->value("gameTrack", false));
@@ -315,8 +308,9 @@ TEST(SimSound, ALostPlaybackDeviceKeepsItsSoundAndLeavesLaterClipsWhole) {
   EXPECT_FALSE(with_sound.streams[2].enabled) << "both sound tracks: the game track is marked";
   ASSERT_FALSE(with_sound.pictures.empty());
   ASSERT_TRUE(with_sound.pictures.front().code);
-  // The pictures go on past the loss.
-  EXPECT_GT(capture_ms(with_sound, Ticks{static_cast<std::int64_t>(with_sound.duration * 1e7)}), 5000);
+  // The pictures go on past the loss and the last sound.
+  EXPECT_GT(capture_ms(with_sound, Ticks{static_cast<std::int64_t>(with_sound.duration * 1e7)}), 3300);
+  double sound_end = 0;
   for (std::size_t track : {0u, 1u}) {
     SCOPED_TRACE(track);
     const JudgedSound sound = judge_sound(early, track);
@@ -327,24 +321,47 @@ TEST(SimSound, ALostPlaybackDeviceKeepsItsSoundAndLeavesLaterClipsWhole) {
     const double end = capture_ms(with_sound, sound.time_of(sound.samples.size()));
     EXPECT_GT(end, 2600);
     EXPECT_LT(end, 3100);
+    sound_end = std::max(sound_end, end);
   }
   // The game track's last beep is the one of second 2, on its picture.
   const auto beeps = onsets(judge_sound(early, 1));
   ASSERT_FALSE(beeps.empty());
   EXPECT_NEAR(capture_ms(with_sound, beeps.back()), 2000, kFrameMs + 5);
 
+  // Saved again until the ring has rolled past the last sound packet (about
+  // 11 s into the recording: the group holding it goes once the groups after
+  // it span more than 6 s), however late a loaded machine gets there.
+  std::optional<json> second;
+  std::optional<JudgedClip> pictures_alone;
+  std::this_thread::sleep_until(sim.recording() + 11s);
+  const auto until = Clock::now() + 60s;
+  for (int n = 0; !pictures_alone && Clock::now() < until; ++n) {
+    if (n > 0) std::this_thread::sleep_for(1s);
+    const std::string late = sim.dir.file("late" + std::to_string(n) + ".mp4");
+    sim.save("late", late);
+    second = sim.event("save", 60s);
+    ASSERT_TRUE(second) << sim.transcript();
+    JudgedClip clip = judge_clip(late);
+    ASSERT_TRUE(clip.accepted) << clip.complaint;
+    ASSERT_FALSE(clip.pictures.empty());
+    ASSERT_TRUE(clip.pictures.front().code);
+    if (capture_ms(clip, Ticks{0}) > sound_end) pictures_alone = std::move(clip);
+  }
+  ASSERT_TRUE(pictures_alone) << "the ring never rolled past the sound\n" << sim.transcript();
+  sim.process->send(R"({"cmd":"stop"})");
+  EXPECT_EQ(sim.process->wait(30s), 0) << sim.transcript();
+  std::size_t stopped = 0;
+  for (const auto& line : sim.lines) stopped += line.find("sound stopped") != std::string::npos;
+  EXPECT_EQ(stopped, 1u) << sim.transcript();
+
   EXPECT_FALSE(second->value("audio", true)) << *second;
   EXPECT_FALSE(second->value("gameTrack", true)) << *second;
-  const JudgedClip pictures_alone = judge_clip(late);
-  ASSERT_TRUE(pictures_alone.accepted) << pictures_alone.complaint;
-  ASSERT_EQ(pictures_alone.streams.size(), 1u);
-  EXPECT_EQ(pictures_alone.streams[0].codec, "h264");
-  EXPECT_NEAR(pictures_alone.duration, second->value("durationSec", 0.0), 0.1);
+  ASSERT_EQ(pictures_alone->streams.size(), 1u);
+  EXPECT_EQ(pictures_alone->streams[0].codec, "h264");
+  EXPECT_NEAR(pictures_alone->duration, second->value("durationSec", 0.0), 0.1);
   // A 5 s ring keeps at least 6 s of whole groups, every picture readable.
-  EXPECT_GE(pictures_alone.duration, 5.9);
-  ASSERT_FALSE(pictures_alone.pictures.empty());
-  for (const JudgedPicture& p : pictures_alone.pictures) EXPECT_TRUE(p.code);
-  EXPECT_GT(capture_ms(pictures_alone, Ticks{0}), 3000);
+  EXPECT_GE(pictures_alone->duration, 5.9);
+  for (const JudgedPicture& p : pictures_alone->pictures) EXPECT_TRUE(p.code);
 }
 
 TEST(SimSound, ListsTheScenariosMicrophonesInOrder) {
