@@ -41,4 +41,11 @@ Int round_saturate(double value) {
   return saturate_cast<Int>(std::round(value));
 }
 
+// a + b, held at the type's bounds where the sum would overflow.
+constexpr std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
+  if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
+  if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b) return std::numeric_limits<std::int64_t>::min();
+  return a + b;
+}
+
 }  // namespace orvelle

@@ -34,5 +34,14 @@ TEST(Numbers, SaturatingConversion) {
   EXPECT_EQ(round_saturate<std::int64_t>(-2.5), -3);
 }
 
+TEST(Numbers, SaturatingSum) {
+  constexpr std::int64_t max = INT64_MAX, min = INT64_MIN;
+  struct {
+    std::int64_t a, b, sum;
+  } cases[] = {{max - 10, 333'333, max}, {max - 10, 10, max}, {max, max, max}, {min + 10, -11, min},
+               {min, min, min}, {max, min, -1}, {-5, 3, -2}, {min, 0, min}};
+  for (const auto& c : cases) EXPECT_EQ(add_saturating(c.a, c.b), c.sum) << c.a << " + " << c.b;
+}
+
 }  // namespace
 }  // namespace orvelle

@@ -53,7 +53,9 @@ Status Presenter::seek(std::uint32_t g, double position) {
     ORVELLE_ASSIGN_OR_RETURN(std::optional<Sample> sample, read_video_sample());
     if (!sample) break;  // the last sample read, if any, is the one to show
     picture = std::move(sample);
-    if (picture->time + picture->duration > target) break;
+    // A stream may report times near the end of the range: its picture
+    // ends there, never wrapping to before the target.
+    if (add_saturating(picture->time, picture->duration) > target) break;
     if (count % kSeekCheckEvery == 0) {
       // A newer seek or stop abandons this one: the loop's next pass seeks
       // again (or leaves), so a long decode does not hold either up.
@@ -107,7 +109,7 @@ Status Presenter::run() {
       state_.time.sleep(Ticks{std::min(early, kMaxPacingSleep)});
       continue;
     }
-    double end = static_cast<double>(held_->time + held_->duration) / 1e7;
+    double end = static_cast<double>(add_saturating(held_->time, held_->duration)) / 1e7;
     bool late = pos > end;
     if (!late || state_.time.now_100ns() - last_shown_ >= kShowAtLeastEvery)
       ORVELLE_TRY(show(*held_, handled_));

@@ -3,6 +3,7 @@
 #include "common/try.h"
 #include "common/win/checked.h"
 #include "common/win/com_ptr.h"
+#include "play/format_block.h"
 
 #include <audioclient.h>
 #include <mmdeviceapi.h>
@@ -60,7 +61,7 @@ class WasapiDevice final : public SoundDevice {
 
 }  // namespace
 
-Result<std::unique_ptr<SoundDevice>> open_render_client(const SoundFormat& format) {
+Result<ComPtr<IAudioClient>> default_playback_client() {
   ComPtr<IMMDeviceEnumerator> devices;
   ORVELLE_TRY(win::made(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
                                          __uuidof(IMMDeviceEnumerator), devices.put_void()),
@@ -69,10 +70,16 @@ Result<std::unique_ptr<SoundDevice>> open_render_client(const SoundFormat& forma
   ORVELLE_TRY(win::made(devices->GetDefaultAudioEndpoint(eRender, eConsole, device.put()), device));
   ComPtr<IAudioClient> client;
   ORVELLE_TRY(win::made(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client.put_void()), client));
+  return client;
+}
+
+Result<std::unique_ptr<SoundDevice>> open_render_client(const SoundFormat& format,
+                                                        const MakeAudioClient& make_client) {
+  // Before the device reads a byte of it.
+  ORVELLE_TRY(check_format_block(format.description));
+  ORVELLE_ASSIGN_OR_RETURN(ComPtr<IAudioClient> client, make_client());
   // The stream's own format, as the reader gave it: past two channels only
   // its WAVEFORMATEXTENSIBLE says which speaker each channel feeds.
-  if (format.description.size() < sizeof(WAVEFORMATEX))
-    return error(fail("the sound stream has no format", hresult::kInvalidArg));
   const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(format.description.data());
   ORVELLE_TRY(checked(client->Initialize(AUDCLNT_SHAREMODE_SHARED, kConvertFlags, kBufferDuration, 0, wave, nullptr)));
   ComPtr<IAudioRenderClient> render;
@@ -85,6 +92,10 @@ Result<std::unique_ptr<SoundDevice>> open_render_client(const SoundFormat& forma
   ORVELLE_TRY(checked(client->GetBufferSize(&frames)));
   return std::unique_ptr<SoundDevice>(std::make_unique<WasapiDevice>(
       std::move(client), std::move(render), std::move(clock), frequency, frames, format.channels));
+}
+
+Result<std::unique_ptr<SoundDevice>> open_render_client(const SoundFormat& format) {
+  return open_render_client(format, default_playback_client);
 }
 
 }  // namespace orvelle::clips

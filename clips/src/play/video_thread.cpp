@@ -74,9 +74,10 @@ void run_playback_video(Sender<StartupResult> startup, Receiver<bool> printed, P
   }
   ReadyFacts facts{opened->size.width, opened->size.height, opened->duration.value_or(0),
                    opened->file->path()};
-  // A failed send means the main thread is gone; playing on costs nothing.
+  // A failed send means the main thread is gone, and with it the word that
+  // playback started: the wait for that word then ends this thread without
+  // playing.
   (void)startup.send(ready_event(facts));
-  // The main thread gone without its word means playback never started.
   std::optional<bool> go;
   if (printed.receive(go) != RecvStatus::value) return;
   Presenter presenter(*opened->reader, writer, state, opened->geometry, opened->frame_duration);

@@ -16,6 +16,8 @@ struct ScriptedVideo {
   std::uint32_t width = 8, height = 4;
   int pictures = 30;
   std::int64_t interval = 333'333;  // 30 fps
+  std::int64_t first_time = 0;      // picture i at first_time + i × interval
+  std::optional<std::int64_t> picture_duration;  // the interval unless given
   int key_every = 10;
   int empty_reads_first = 0;  // after each seek
   std::optional<std::uint64_t> duration = 10'000'000;
@@ -40,7 +42,7 @@ class FakeVideoReader final : public VideoReader {
   }
   Status seek(std::int64_t t) override {
     ++seeks;
-    int i = static_cast<int>(std::max<std::int64_t>(t, 0) / s_.interval);
+    int i = static_cast<int>(std::max<std::int64_t>(std::max<std::int64_t>(t, 0) - s_.first_time, 0) / s_.interval);
     // Past the end the platform lands on the last key frame.
     i = std::max(std::min(i, s_.pictures - 1), 0);
     next_ = i - i % s_.key_every;
@@ -62,8 +64,8 @@ class FakeVideoReader final : public VideoReader {
     if (s_.fail_at && *s_.fail_at == i) return error(fail("decoding failed", 0x8000FFFFu));
     if (s_.on_read) s_.on_read(i);
     r.picture = std::make_unique<TestPicture>(s_.width, s_.height, stride(), static_cast<std::uint8_t>(i));
-    r.time = i * s_.interval;
-    r.duration = s_.interval;
+    r.time = s_.first_time + i * s_.interval;
+    r.duration = s_.picture_duration.value_or(s_.interval);
     return r;
   }
   std::atomic<int> seeks{0}, reads{0};

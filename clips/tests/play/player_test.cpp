@@ -171,8 +171,9 @@ std::string pause_after(FakePlatform& platform, const std::string& after) {
   PlayerOptions options = clip();
   options.autoplay = true;
   std::thread client([&] {
-    for (int i = 0; i < 5000 && lines.out().find(after) == std::string::npos; ++i)
-      std::this_thread::sleep_for(1ms);
+    // However slow the machine: the test's deadline ends a wait for a line
+    // that never comes.
+    while (lines.out().find(after) == std::string::npos) std::this_thread::sleep_for(1ms);
     std::string pause = "{\"cmd\":\"pause\"}\n";
     EXPECT_EQ(write(fds[1], pause.data(), pause.size()), static_cast<ssize_t>(pause.size()));
     close(fds[1]);

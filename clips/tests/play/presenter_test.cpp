@@ -33,9 +33,10 @@ struct Presenting {
       result = presenter.run();
     });
   }
-  // Waits (in real time) until the state says so.
+  // Waits (in real time) until the state says so, however slow the machine:
+  // the test's deadline ends a wait for what never comes.
   void until(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(1ms);
+    while (!done()) std::this_thread::sleep_for(1ms);
   }
   void stop() {
     apply_player_command(state, PlayerStopCommand{});
@@ -201,6 +202,33 @@ TEST(Presenter, LatePicturesAreDroppedButOneIsShownEvery100ms) {
   p.until([&] { return lines.out().find("ended") != std::string::npos; });
   EXPECT_GE(p.file.publications, 10);
   EXPECT_LT(p.file.publications, 25);
+  p.stop();
+}
+
+// A stream whose pictures report times at the top of the range: each one
+// ends there instead of wrapping to before its start, so the seek shows the
+// first and playing on shows the others.
+TEST(Presenter, PicturesAtTheTopOfTheTimeRangeEndThere) {
+  Deadline deadline(20s, "presenter top of the range");
+  CapturedLines lines;
+  ScriptedVideo top;
+  top.pictures = 3;
+  top.interval = 1;
+  top.first_time = INT64_MAX - 2;
+  top.picture_duration = 333'333;
+  Presenting p(top, false);
+  p.start();
+  p.until([&] { return !p.state.seeking; });
+  EXPECT_EQ(p.file.publications, 1);
+  {
+    std::lock_guard lock(p.state.playback);
+    p.state.playing = true;
+    update_play_clock(p.state);
+    std::lock_guard clock_lock(p.state.clock_mutex);
+    p.state.clock.anchor_position = static_cast<double>(top.first_time) / 1e7;
+  }
+  p.until([&] { return lines.out().find("ended") != std::string::npos; });
+  EXPECT_EQ(p.file.publications, 3);
   p.stop();
 }
 
