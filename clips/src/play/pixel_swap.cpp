@@ -71,6 +71,10 @@ __attribute__((target("avx2"))) void swap_avx2(const std::uint8_t* source, std::
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i * 4 + 32),
                         _mm256_or_si256(_mm256_shuffle_epi8(b, order), alpha));
   }
+  // The narrower code that runs next does not know these registers: on Intel
+  // processors it pays for every upper half left dirty, and the compiler
+  // cleans none before a call out of an AVX2 function.
+  _mm256_zeroupper();
   swap_ssse3(source + i * 4, destination + i * 4, pixels - i);
 }
 #undef ORVELLE_SWAP_ORDER
