@@ -46,9 +46,8 @@ Status copy_picture(const LockedPicture& picture, const VideoGeometry& geometry,
   if (rows == 0 || columns == 0) return {};
   auto span = locate_rows(picture, geometry, rows, columns);
   if (!span) return error(span.error());
-  for (std::uint32_t r = 0; r < rows; ++r)
-    bgrx_to_rgba(picture.buffer + span->first + std::int64_t{r} * span->pitch,
-                 slot + std::size_t{r} * width * 4, columns);
+  bgrx_to_rgba({picture.buffer + span->first, static_cast<std::ptrdiff_t>(span->pitch), slot, std::size_t{width} * 4,
+                rows, columns});
   return {};
 }
 

@@ -129,40 +129,68 @@ TEST(FramesSize, SizesAreSixtyFourBitAndASlotBeyondThirtyTwoIsRefused) {
   EXPECT_FALSE(frames_size(UINT32_MAX, UINT32_MAX));
 }
 
-// Every path the processor runs, against the bytes the conversion has always
-// given, over every alignment of a row's start (0 to 63 bytes past a 64-byte
-// boundary) and of its end (row lengths 0 to 80 pixels), for source and
-// destination apart; the bytes on either side stay as they were.
+// Every path the processor runs, with cached and with streamed stores,
+// against the bytes the conversion has always given, over every alignment of
+// a row's start (0 to 63 bytes past a 64-byte boundary) and of its end (row
+// lengths 0 to 80 pixels), for source and destination apart; the bytes on
+// either side stay as they were.
 TEST(FrameCopy, EveryPathSwapsEveryPixelAtEveryAlignment) {
   std::vector<std::uint8_t> in(64 + 80 * 4 + 64);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i * 7 + 3);
   std::vector<std::uint8_t> out(in.size());
   for (SwapPath path : available_swap_paths()) {
-    for (std::size_t start = 0; start < 64; ++start) {
-      for (std::size_t n = 0; n <= 80; ++n) {
-        const std::size_t to = (start * 5) % 64;  // the destination at another alignment
-        std::fill(out.begin(), out.end(), std::uint8_t{0xcc});
-        bgrx_to_rgba(path, in.data() + start, out.data() + to, n);
-        for (std::size_t p = 0; p < n; ++p) {
-          const std::uint8_t* s = in.data() + start + p * 4;
-          const std::uint8_t* d = out.data() + to + p * 4;
-          ASSERT_TRUE(d[0] == s[2] && d[1] == s[1] && d[2] == s[0] && d[3] == 255)
-              << "path " << static_cast<int>(path) << ", start " << start << ", " << n << " pixels, pixel " << p;
-        }
-        for (std::size_t i = 0; i < out.size(); ++i) {
-          if (i < to || i >= to + n * 4) {
-            ASSERT_EQ(out[i], 0xcc) << "path " << static_cast<int>(path) << ", start " << start << ", " << n
-                                    << " pixels, byte " << i;
+    for (SwapStores stores : {SwapStores::cached, SwapStores::streamed}) {
+      for (std::size_t start = 0; start < 64; ++start) {
+        for (std::size_t n = 0; n <= 80; ++n) {
+          const std::size_t to = (start * 5) % 64;  // the destination at another alignment
+          std::fill(out.begin(), out.end(), std::uint8_t{0xcc});
+          bgrx_to_rgba(path, stores, {in.data() + start, 0, out.data() + to, 0, 1, n});
+          const auto where = [&] {
+            return ::testing::Message() << "path " << static_cast<int>(path) << ", stores "
+                                        << static_cast<int>(stores) << ", start " << start << ", " << n
+                                        << " pixels";
+          };
+          for (std::size_t p = 0; p < n; ++p) {
+            const std::uint8_t* s = in.data() + start + p * 4;
+            const std::uint8_t* d = out.data() + to + p * 4;
+            ASSERT_TRUE(d[0] == s[2] && d[1] == s[1] && d[2] == s[0] && d[3] == 255) << where() << ", pixel " << p;
+          }
+          for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i < to || i >= to + n * 4) {
+              ASSERT_EQ(out[i], 0xcc) << where() << ", byte " << i;
+            }
           }
         }
       }
     }
   }
-  // The dispatched one is one of them.
-  std::vector<std::uint8_t> a(4 * 33), b(4 * 33);
-  bgrx_to_rgba(in.data() + 1, a.data(), 33);
-  bgrx_to_rgba(SwapPath::plain, in.data() + 1, b.data(), 33);
-  EXPECT_EQ(a, b);
+}
+
+// A picture large enough to be streamed, bottom-up, its rows padded, into
+// slot rows wider than it whose starts fall on every multiple of four past a
+// cache line: every path with either stores, and the dispatched one, give the
+// plain path's bytes and leave the slot's padding alone.
+TEST(FrameCopy, EveryPathSwapsAPictureRowByRow) {
+  constexpr std::size_t W = 1001, H = 600, kPitch = W * 4 + 12, kSlotPitch = (W + 3) * 4;
+  std::vector<std::uint8_t> in(kPitch * H);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  const SwapRows rows{in.data() + (H - 1) * kPitch, -static_cast<std::ptrdiff_t>(kPitch), nullptr, kSlotPitch, H, W};
+  auto swapped = [&](auto swap) {
+    std::vector<std::uint8_t> out(kSlotPitch * H + 64, 0xcc);
+    SwapRows into = rows;
+    into.destination = out.data() + 4;
+    swap(into);
+    return out;
+  };
+  const auto expected = swapped([](const SwapRows& r) { bgrx_to_rgba(SwapPath::plain, SwapStores::cached, r); });
+  EXPECT_EQ(expected[4 + kSlotPitch - 1], 0xcc);
+  for (SwapPath path : available_swap_paths()) {
+    for (SwapStores stores : {SwapStores::cached, SwapStores::streamed}) {
+      EXPECT_TRUE(swapped([&](const SwapRows& r) { bgrx_to_rgba(path, stores, r); }) == expected)
+          << "path " << static_cast<int>(path) << ", stores " << static_cast<int>(stores);
+    }
+  }
+  EXPECT_TRUE(swapped([](const SwapRows& r) { bgrx_to_rgba(r); }) == expected);
 }
 
 // The writer publishes as fast as it can, the reader takes at random
