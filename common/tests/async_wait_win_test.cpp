@@ -54,7 +54,7 @@ bool wait(IAccessStatusOperation* operation, DWORD timeout_ms) {
 
 TEST(AsyncWait, WaitsForCompletionOnAnotherThreadWithinItsLimit) {
   Operation done;
-  EXPECT_TRUE(wait(&done, 10'000));
+  EXPECT_TRUE(wait(&done, 30'000));
   ComPtr<IAgileObject> agile;
   EXPECT_EQ(done.held.as(agile), S_OK) << "the platform may call it from any thread";
 
@@ -64,7 +64,7 @@ TEST(AsyncWait, WaitsForCompletionOnAnotherThreadWithinItsLimit) {
 
   Operation refused;
   refused.put_result = E_FAIL;
-  EXPECT_FALSE(wait(&refused, 10'000));
+  EXPECT_FALSE(wait(&refused, 30'000));
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ TEST(Channel, DeliversInOrderThenReportsDisconnection) {
   });
   std::optional<int> v;
   for (int i = 0; i < 1000; ++i) {
-    ASSERT_EQ(rx.receive_for(v, std::chrono::seconds(10)), RecvStatus::value);
+    ASSERT_EQ(rx.receive_for(v, std::chrono::seconds(30)), RecvStatus::value);
     EXPECT_EQ(*v, i);
   }
   producer.join();
-  EXPECT_EQ(rx.receive_for(v, std::chrono::seconds(10)), RecvStatus::disconnected);
+  EXPECT_EQ(rx.receive_for(v, std::chrono::seconds(30)), RecvStatus::disconnected);
 }
 
 TEST(Channel, BoundedSendNeverBlocks) {

@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     for (auto& e : scenario.events) resolve(e.fields);
   }
   media::sim::SimPlatform platform(std::move(scenario));
-  platform.start();
-  media::SteadyLoopClock clock;
+  media::sim::ScenarioStartClock clock(platform);
   int code = media::run_media(args, platform, clock, stdin);
   std::fflush(stdout);
   std::_Exit(code);  // the stdin reader and the scenario are not waited for

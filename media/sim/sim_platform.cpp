@@ -292,6 +292,15 @@ void SimPlatform::start() {
   }, "cannot start the scenario");
 }
 
+RecvStatus ScenarioStartClock::receive_until(LoopReceiver& receiver, std::optional<LoopMessage>& out,
+                                             Instant deadline) {
+  if (!started_) {
+    started_ = true;
+    platform_.start();
+  }
+  return SteadyLoopClock::receive_until(receiver, out, deadline);
+}
+
 Result<std::shared_ptr<SessionManager>> SimPlatform::open_manager() {
   return std::shared_ptr<SessionManager>(std::make_shared<SimManager>(world_));
 }

@@ -31,4 +31,19 @@ class SimPlatform : public MediaPlatform {
   std::vector<ScenarioEvent> events_;
 };
 
+// The bridge's clock on the simulated desktop: the steady clock, which
+// starts the scenario the first time the bridge waits for events. By then
+// it has printed "ready" and its first state, so the scenario's times count
+// from a line the client sees, however long the start took.
+class ScenarioStartClock final : public SteadyLoopClock {
+ public:
+  explicit ScenarioStartClock(SimPlatform& platform) : platform_(platform) {}
+  RecvStatus receive_until(LoopReceiver& receiver, std::optional<LoopMessage>& out,
+                           Instant deadline) override;
+
+ private:
+  SimPlatform& platform_;
+  bool started_ = false;
+};
+
 }  // namespace orvelle::media::sim

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace orvelle::e2e {
 namespace {
@@ -26,6 +27,10 @@ std::string scenario_file(const std::string& name, const std::string& text) {
   return path.string();
 }
 
+// A loaded machine, or one under the sanitizers, may take its time: every
+// wait for a line that must come is this long.
+constexpr auto kPatience = 30s;
+
 struct Bridge {
   std::unique_ptr<Background> process;
   Bridge(const std::string& scenario, std::vector<std::string> args = {}) {
@@ -34,24 +39,36 @@ struct Bridge {
     process = std::make_unique<Background>(argv);
   }
   // The next line, read as JSON; null when none comes in time.
-  json next(std::chrono::milliseconds wait = 3000ms) {
+  json next(std::chrono::milliseconds wait = kPatience) {
     auto line = process->next_line(wait);
     if (!line) return nullptr;
     return json::parse(*line);
   }
-  // Every line until the time passes.
-  std::vector<json> during(std::chrono::milliseconds wait) {
+  // Every line until those read so far satisfy done; fewer when the bridge
+  // ends or the deadline passes first (done then does not hold).
+  std::vector<json> until(const std::function<bool(const std::vector<json>&)>& done,
+                          std::chrono::milliseconds deadline = kPatience) {
     std::vector<json> out;
-    auto end = std::chrono::steady_clock::now() + wait;
-    for (;;) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done(out)) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left <= 0ms) return out;
+      if (left <= 0ms) break;
       auto line = process->next_line(left);
-      if (!line) return out;
+      if (!line) break;
       out.push_back(json::parse(*line));
     }
+    return out;
+  }
+  // Every line for a while: only for what must not come, after the lines
+  // that had to, since a slow machine may bring even those late.
+  std::vector<json> during(std::chrono::milliseconds wait) {
+    return until([](const std::vector<json>&) { return false; }, wait);
   }
 };
+
+// The bridge refreshes unasked every 2 s: a window this long after the last
+// expected line holds one such refresh.
+constexpr auto kPastATick = 2500ms;
 
 const char* kDocumented = R"({"sessions": [{"app": "Spotify.exe", "pid": 3100, "process": "Spotify.exe",
    "title": "Song", "artist": "Band", "album": "Record", "status": "playing", "position": 12000,
@@ -82,7 +99,11 @@ TEST(MediaSim, FollowsTheScenario) {
   EXPECT_EQ(first["position"], 12000);
   EXPECT_EQ(first["duration"], 200000);
   EXPECT_EQ(first["id"], "Spotify.exe");
-  std::vector<json> lines = b.during(4500ms);
+  std::vector<json> lines = b.until([](const std::vector<json>& ls) {
+    return !ls.empty() && ls.back().value("site", "") == "youtube-music";
+  });
+  std::vector<json> after = b.during(kPastATick);  // nothing repeated once all is seen
+  lines.insert(lines.end(), after.begin(), after.end());
   std::erase_if(lines, [](const json& l) { return l["type"] == "art"; });  // chrome has none
   ASSERT_EQ(lines.size(), 3u) << json(lines).dump();
   EXPECT_EQ(lines[0]["title"], "Next song");
@@ -92,15 +113,32 @@ TEST(MediaSim, FollowsTheScenario) {
   EXPECT_EQ(lines[1]["status"], "paused");
   EXPECT_EQ(lines[2]["site"], "youtube-music");  // the forced refresh after the change saw the window
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(5s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
+// The scenario's time starts once the first state is out: an event at 0 ms
+// comes after it, however long the bridge took to start.
+TEST(MediaSim, TheScenarioStartsAfterTheFirstState) {
+  Bridge b(scenario_file("at-once", R"({"sessions": [{"app": "Spotify.exe", "title": "One"}],
+     "events": [{"at": 0, "session": 0, "set": {"title": "Two"}}]})"));
+  ASSERT_EQ(b.next(), json({{"type", "ready"}}));
+  EXPECT_EQ(b.next()["title"], "One");
+  EXPECT_EQ(b.next()["title"], "Two");
+  b.process->close_input();
+  EXPECT_EQ(b.process->wait(kPatience), 0);
+}
+
+// The current session changes at 1000 ms; at 1500 ms every session gets an
+// artist, which the state of whichever is chosen then shows.
 const char* kTwoPlaying = R"({"sessions": [
    {"app": "Spotify.exe", "title": "Song", "album": "Record", "status": "playing"},
    {"app": "chrome", "title": "Clip", "status": "playing"},
    {"app": "msedge", "title": "Tune", "status": "playing"}],
  "windows": ["Clip - YouTube - Browser", "Tune - YouTube Music - Browser"],
- "events": [{"at": 1000, "current": 0}]})";
+ "events": [{"at": 1000, "current": 0},
+            {"at": 1500, "session": 0, "set": {"artist": "Later"}},
+            {"at": 1500, "session": 1, "set": {"artist": "Later"}},
+            {"at": 1500, "session": 2, "set": {"artist": "Later"}}]})";
 
 TEST(MediaSim, ChoiceFollowsSourcePreferAndCurrent) {
   struct Case {
@@ -120,15 +158,20 @@ TEST(MediaSim, ChoiceFollowsSourcePreferAndCurrent) {
     json first = b.next();
     if (c.first.empty()) {
       EXPECT_EQ(first, json({{"type", "none"}}));
-      EXPECT_TRUE(b.during(1500ms).empty());
+      EXPECT_TRUE(b.during(kPastATick).empty());  // whatever the scenario does
     } else {
       EXPECT_EQ(first["id"], c.first) << testing::PrintToString(c.args);
-      std::vector<json> later = b.during(1500ms);
-      std::string last = later.empty() ? c.first : later.back()["id"].get<std::string>();
-      EXPECT_EQ(last, c.after_current) << testing::PrintToString(c.args);
+      // Up to the chosen session's new artist: every state since the first
+      // is of the session chosen once the current one changed.
+      std::vector<json> later = b.until([](const std::vector<json>& ls) {
+        return !ls.empty() && ls.back().value("artist", "") == "Later";
+      });
+      ASSERT_FALSE(later.empty()) << testing::PrintToString(c.args);
+      EXPECT_EQ(later.back()["artist"], "Later") << testing::PrintToString(c.args) << json(later).dump();
+      for (const json& l : later) EXPECT_EQ(l["id"], c.after_current) << testing::PrintToString(c.args);
     }
     b.process->close_input();
-    EXPECT_EQ(b.process->wait(5s), 0);
+    EXPECT_EQ(b.process->wait(kPatience), 0);
   }
 }
 
@@ -165,7 +208,7 @@ TEST(MediaSim, CommandsReachThePlayer) {
   ASSERT_TRUE(b.process->send(R"({"cmd":"volume","delta":-0.05})"));
   EXPECT_EQ(b.next(), json({{"type", "volume"}, {"sessions", 1}, {"value", 0.2}}));
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(5s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
 // An application named in Greek: its executable's name ends in a capital
@@ -179,7 +222,7 @@ TEST(MediaSim, AGreekPlayerFindsItsAudioSession) {
   ASSERT_TRUE(b.process->send(R"({"cmd":"volume","delta":0.1})"));
   EXPECT_EQ(b.next(), json({{"type", "volume"}, {"sessions", 1}, {"value", 0.7}}));
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(5s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
 // With its standard output closed the bridge loses its lines and goes on
@@ -192,7 +235,7 @@ TEST(MediaSim, AClosedOutputLosesTheLinesAndTheBridgeRunsOn) {
   ASSERT_TRUE(b.process->send(R"({"cmd":"play"})"));  // its reply has nowhere to go
   ASSERT_TRUE(b.process->send(R"({"cmd":"volume"})"));
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(10s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
 std::vector<std::uint8_t> from_base64(const std::string& text) {
@@ -225,7 +268,13 @@ TEST(MediaSim, CoverArtOncePerPicture) {
                 {"at": 1000, "session": 0, "set": {"title": "Three", "art": "blue.jpg"}}]})"),
            {"--art", "64"});
   ASSERT_EQ(b.next(), json({{"type", "ready"}}));
-  std::vector<json> lines = b.during(2000ms);
+  // Up to the state of the last change, then a while longer: no picture
+  // comes again, not even with a refresh of its own.
+  std::vector<json> lines = b.until([](const std::vector<json>& ls) {
+    return !ls.empty() && ls.back().value("title", "") == "Three";
+  });
+  std::vector<json> after = b.during(kPastATick);
+  lines.insert(lines.end(), after.begin(), after.end());
   std::vector<json> arts, states;
   for (json& l : lines) (l["type"] == "art" ? arts : states).push_back(l);
   ASSERT_EQ(arts.size(), 2u) << json(lines).dump().substr(0, 2000);
@@ -241,15 +290,15 @@ TEST(MediaSim, CoverArtOncePerPicture) {
     }
     EXPECT_EQ(i == 0 ? red : blue, 64 * 64) << i;  // no row of the bars in the square
   }
-  ASSERT_GE(states.size(), 3u);
+  ASSERT_EQ(states.size(), 3u) << json(states).dump();
   EXPECT_EQ(states[0]["title"], "One");
   EXPECT_EQ(states[0]["art"], 1);
   EXPECT_EQ(states[1]["title"], "Two");
   EXPECT_EQ(states[1]["art"], 1);  // the same picture again: no new "art"
-  EXPECT_EQ(states.back()["title"], "Three");
-  EXPECT_EQ(states.back()["art"], 2);
+  EXPECT_EQ(states[2]["title"], "Three");
+  EXPECT_EQ(states[2]["art"], 2);
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(5s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
 // A cover wider than 16384 pixels is refused with a log line; the state
@@ -261,7 +310,7 @@ TEST(MediaSim, ACoverPastTheLargestSizeIsRefused) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   Bridge b(scenario_file("wide", R"({"sessions": [{"app": "Spotify.exe", "title": "One", "art": "wide.png"}]})"));
   ASSERT_EQ(b.next(), json({{"type", "ready"}}));
-  json log = b.next(10s);
+  json log = b.next();
   ASSERT_EQ(log["type"], "log") << log;
   EXPECT_NE(log["msg"].get<std::string>().find("wide.png: 16385 x 8 is larger than 16384 x 16384"),
             std::string::npos) << log;
@@ -269,7 +318,7 @@ TEST(MediaSim, ACoverPastTheLargestSizeIsRefused) {
   EXPECT_EQ(state["type"], "state");
   EXPECT_EQ(state["art"], 0);
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(5s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
 // A line that is not UTF-8 is answered like any line that does not parse,
@@ -287,7 +336,7 @@ TEST(MediaSim, BadLinesAreAnsweredAndTheBridgeGoesOn) {
   ASSERT_TRUE(b.process->send(R"({"cmd":"volume"})"));  // the session names no process
   EXPECT_EQ(b.next(), json({{"type", "volume"}, {"sessions", 0}, {"value", -1.0}}));
   b.process->close_input();
-  EXPECT_EQ(b.process->wait(5s), 0);
+  EXPECT_EQ(b.process->wait(kPatience), 0);
 }
 
 TEST(MediaSim, ScenarioErrorsNameTheirPlace) {

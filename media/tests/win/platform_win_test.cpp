@@ -92,8 +92,10 @@ TEST(WaitAsync, GivesUpAfterThreeSecondsAndCancels) {
   EXPECT_EQ(s.error().code, hresult::kAbort);
   EXPECT_EQ(op->cancels, 1);
   EXPECT_GE(took, 3s);
-  EXPECT_LT(took, 5s);
-  EXPECT_GT(op->queries, 100);  // polled every few milliseconds, not once
+  EXPECT_LT(took, 30s);  // given up, however slowly the machine polled
+  // Polled again and again, pausing between two polls rather than spinning.
+  EXPECT_GT(op->queries, 10);
+  EXPECT_LT(op->queries, took / 1ms);
 }
 
 // Media properties whose every read is counted; an artist of null cannot

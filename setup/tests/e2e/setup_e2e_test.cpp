@@ -6,6 +6,7 @@
 #include "e2e/xwd.h"
 #include "main/options.h"
 #include "main/page_address.h"
+#include "main/progress.h"
 #include "main/window_rule.h"
 #include "overhang/logo_geometry.h"
 #include "tools/e2e/process.h"
@@ -28,6 +29,10 @@ namespace orvelle::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Wine on a loaded machine may take its time: every wait for a line, a post
+// or a file that must come is at least this long.
+constexpr std::chrono::seconds kPatience{30};
 
 // A fresh folder under the build tree, visible to Wine as Z:.
 struct Scratch {
@@ -118,7 +123,7 @@ Report report(Background& setup) {
   Report r;
   EXPECT_TRUE(setup.send("report"));
   for (int i = 0; i < 4; ++i) {
-    auto line = setup.next_line(std::chrono::seconds(20));
+    auto line = setup.next_line(kPatience);
     if (!line) {
       ADD_FAILURE() << "no report";
       break;
@@ -144,6 +149,17 @@ Report report(Background& setup) {
   return r;
 }
 
+// Reports until the logo's alpha is the given one.
+bool logo_alpha_reaches(Background& setup, int alpha, std::chrono::seconds deadline) {
+  auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    Report r = report(setup);
+    if (r.logo_visible && r.logo_alpha == alpha) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 bool orange(Rgb c) { return c.r > 180 && c.g > 60 && c.g < 160 && c.b < 100; }
 
 // The display once shown says so: a loaded machine paints the window and
@@ -151,7 +167,7 @@ bool orange(Rgb c) { return c.r > 180 && c.g > 60 && c.g < 160 && c.b < 100; }
 // deadline passes, and the last one is kept as setup-window.xwd.
 std::optional<Screenshot> screen_once(const std::function<bool(const Screenshot&)>& shown) {
   std::optional<Screenshot> screen;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
   do {
     Outcome shot = run_process({"/usr/bin/xwd", "-root", "-silent"}, "");
     EXPECT_EQ(shot.exit_code, 0) << shot.err;
@@ -201,6 +217,8 @@ TEST(SetupWindow, FramelessWindowAddressAndLogoOverTheCorner) {
   Box logo{r.main.left + g.window_dx, r.main.top + g.window_dy,
            r.main.left + g.window_dx + g.canvas, r.main.top + g.window_dy + g.canvas};
   EXPECT_EQ(r.logo, logo);
+  // Its fade over by its own account before the display is looked at.
+  ASSERT_TRUE(logo_alpha_reaches(*setup, 255, kPatience));
 
   auto page_at = [&](const Screenshot& s) { return s.at(int(r.main.left + 300), int(r.main.top + 300)); };
   auto mark_at = [&](const Screenshot& s) {
@@ -232,7 +250,7 @@ TEST(SetupWindow, FramelessWindowAddressAndLogoOverTheCorner) {
 
   // The window moves; the logo follows.
   ASSERT_TRUE(setup->send(fmt_move(r.main.left + 50, r.main.top + 40)));
-  EXPECT_EQ(setup->next_line(std::chrono::seconds(20)), "moved");
+  EXPECT_EQ(setup->next_line(kPatience), "moved");
   Report moved = report(*setup);
   EXPECT_EQ(moved.logo.left, moved.main.left + g.window_dx);
   EXPECT_EQ(moved.logo.top, moved.main.top + g.window_dy);
@@ -240,7 +258,7 @@ TEST(SetupWindow, FramelessWindowAddressAndLogoOverTheCorner) {
 
   // A dpi change makes the logo again; shown before, it is shown again.
   ASSERT_TRUE(setup->send("dpi"));
-  EXPECT_EQ(setup->next_line(std::chrono::seconds(20)), "dpi changed");
+  EXPECT_EQ(setup->next_line(kPatience), "dpi changed");
   Report changed = report(*setup);
   EXPECT_TRUE(changed.logo_visible);
   EXPECT_EQ(changed.logo, moved.logo);
@@ -330,7 +348,7 @@ TEST(SetupPage, MessagesActAndAnswersAreWrittenWhole) {
   EXPECT_EQ(setup.wait(std::chrono::seconds(60)), 0);
   EXPECT_EQ(contents(scratch.path / "result"), "close");
   EXPECT_FALSE(fs::exists(scratch.path / "result.part"));
-  EXPECT_TRUE(appears(scratch.path / "installer.exe.started", std::chrono::seconds(30)));
+  EXPECT_TRUE(appears(scratch.path / "installer.exe.started", kPatience));
 }
 
 TEST(SetupPage, StartIsTheAnswerAndACloseWithoutOneSaysClose) {
@@ -357,7 +375,7 @@ TEST(SetupStatus, DiskThenStatusFileDriveThePageInOrder) {
                      scratch.windows("result"), "--shots", scratch.windows("shots"),
                      "--shot-at", "0,1500"});
   Background& setup = *s.process;
-  auto post = [&] { return next_post(setup, std::chrono::milliseconds(5000)); };
+  auto post = [&] { return next_post(setup, kPatience); };
   EXPECT_EQ(post(), R"({"type":"progress","value":0.5000})");
   std::ofstream(scratch.path / "dir" / "sub" / "b.bin", std::ios::binary) << std::string(6144, 'x');
   EXPECT_EQ(post(), R"({"type":"progress","value":0.9800})");  // capped
@@ -366,7 +384,7 @@ TEST(SetupStatus, DiskThenStatusFileDriveThePageInOrder) {
   EXPECT_EQ(post(), R"({"type":"failed","message":"disk \"full\"\t!  code 5","log":"C:\\Temp\\a\"b.log"})");
   std::ofstream(scratch.path / "status", std::ios::binary) << "done\n";
   EXPECT_EQ(next_post(setup, std::chrono::milliseconds(600)), std::nullopt);  // finished once
-  EXPECT_TRUE(appears(scratch.path / "shots" / "shot-1500.png", std::chrono::seconds(20)));
+  EXPECT_TRUE(appears(scratch.path / "shots" / "shot-1500.png", kPatience));
   EXPECT_TRUE(contents(scratch.path / "shots" / "shot-0.png").starts_with(kPngSignature));
   ASSERT_TRUE(setup.send("close"));
   EXPECT_EQ(setup.wait(std::chrono::seconds(60)), 0);
@@ -381,26 +399,15 @@ fs::path data_folder_of(const StandIn& s) {
   return {};
 }
 
-// Reports until the logo's alpha is the given one.
-bool logo_alpha_reaches(Background& setup, int alpha, std::chrono::seconds deadline) {
-  auto until = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < until) {
-    Report r = report(setup);
-    if (r.logo_visible && r.logo_alpha == alpha) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 TEST(SetupWindow, TheLogoFadesInFullyAgainAfterADpiChange) {
   auto s = stand_in({});
   Background& setup = *s.process;
   ASSERT_TRUE(setup.send(R"(page {"type":"overhang","show":true})"));
-  ASSERT_TRUE(logo_alpha_reaches(setup, 255, std::chrono::seconds(30)));
+  ASSERT_TRUE(logo_alpha_reaches(setup, 255, kPatience));
   // Made again at the new dpi, shown at alpha 0 and faded in by its timer.
   ASSERT_TRUE(setup.send("dpi"));
-  EXPECT_EQ(setup.next_line(std::chrono::seconds(20)), "dpi changed");
-  EXPECT_TRUE(logo_alpha_reaches(setup, 255, std::chrono::seconds(30)));
+  EXPECT_EQ(setup.next_line(kPatience), "dpi changed");
+  EXPECT_TRUE(logo_alpha_reaches(setup, 255, kPatience));
   ASSERT_TRUE(setup.send("close"));
   EXPECT_EQ(setup.wait(std::chrono::seconds(60)), 0);
 }
@@ -590,7 +597,7 @@ TEST(SetupStatus, TheDiskIsCountedInAFolderDeeperThanMaxPath) {
   std::ranges::replace(windows, '/', '\\');
   ASSERT_GT(windows.size(), 260u);
   auto s = stand_in({"--dir", windows, "--expect", "4"});
-  EXPECT_EQ(next_post(*s.process, std::chrono::seconds(20)), R"({"type":"progress","value":0.5000})");
+  EXPECT_EQ(next_post(*s.process, kPatience), R"({"type":"progress","value":0.5000})");
   ASSERT_TRUE(s.process->send("close"));
   EXPECT_EQ(s.process->wait(std::chrono::seconds(60)), 0);
 }
@@ -600,7 +607,7 @@ TEST(SetupStatus, DoneOnceAbortAtOnceAndTheDemo) {
     Scratch scratch;
     std::ofstream(scratch.path / "status", std::ios::binary) << "done\r\nlater lines";
     auto s = stand_in({"--status", scratch.windows("status")});
-    EXPECT_EQ(next_post(*s.process, std::chrono::seconds(5)), std::string(R"({"type":"installed"})"));
+    EXPECT_EQ(next_post(*s.process, kPatience), std::string(R"({"type":"installed"})"));
     EXPECT_EQ(next_post(*s.process, std::chrono::milliseconds(600)), std::nullopt);
   }
   {
@@ -611,12 +618,16 @@ TEST(SetupStatus, DoneOnceAbortAtOnceAndTheDemo) {
     EXPECT_FALSE(fs::exists(scratch.path / "result"));
   }
   {
+    // The curve's value at the first tick, bounded by the time since the
+    // program was started here, which its own start follows.
+    auto started = std::chrono::steady_clock::now();
     auto s = stand_in({"--demo"});
-    auto first = next_post(*s.process, std::chrono::seconds(5));
+    auto first = next_post(*s.process, kPatience);
+    double since = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(first);
     double v = std::stod(first->substr(first->find("value\":") + 7));
     EXPECT_GT(v, 0.0);
-    EXPECT_LT(v, 0.1);
+    EXPECT_LE(v, setup::demo_progress(since).value_or(1.0) + 0.00005) << since;  // sent to 4 places
   }
 }
 

@@ -106,10 +106,15 @@ TEST(OverhangWindow, FadesInOnceShown) {
   show_overhang(*logo, main.window);
   EXPECT_TRUE(IsWindowVisible(logo->window.get()));
   EXPECT_TRUE(logo->visible);
-  EXPECT_TRUE(step_overhang_fade(*logo));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(step_overhang_fade(*logo));
+  EXPECT_EQ(logo->alpha, 0);
+  // Stepped as its timer steps it until it says the fade is over, which a
+  // loaded machine may find at its first step already.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (step_overhang_fade(*logo) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  EXPECT_EQ(logo->alpha, 255);
   EXPECT_FALSE(logo->fade_start);
+  EXPECT_FALSE(step_overhang_fade(*logo));
   // The main window moves; the logo follows.
   SetWindowPos(main.window, nullptr, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   position_overhang(*logo, main.window);
