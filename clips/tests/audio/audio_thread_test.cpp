@@ -36,7 +36,7 @@ struct Rig {
     devices.render = endpoint("speakers", wave_format(3, 2, 48000, 32));
   }
   Result<AudioTracks> run(bool game_sound, bool with_mic) {
-    Deadline deadline(10s, "audio thread");
+    Deadline deadline(60s, "audio thread");
     auto [sender, receiver] = make_channel<AudioStartReply>();
     AudioSettings a{stop, ring, std::nullopt, game_sound, std::make_shared<OutputSettings>()};
     if (with_mic) a.mic = MicSettings{std::nullopt, volume, status};

@@ -12,6 +12,7 @@
 #include <audioclient.h>
 #include <mfapi.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -169,9 +170,14 @@ TEST(WineNullSound, AMicrophoneThatRecordsSilenceAndAPlaybackDeviceWithoutLoopba
                                Ticks{0});
     pump_microphone(*mixer, **devices, Ticks{0});
     EXPECT_EQ(status->text(), "on");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pump_microphone(*mixer, **devices, Ticks{1});
-    EXPECT_GT(mixer->queue.samples().size(), 0u);
+    // Wine's device delivers its first packet when its own thread gets to
+    // it, later on a loaded machine: pumped until something came.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mixer->queue.samples().size() == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pump_microphone(*mixer, **devices, Ticks{1});
+    }
+    ASSERT_GT(mixer->queue.samples().size(), 0u) << "nothing was heard within a minute";
     EXPECT_EQ(mixer->queue.samples().pop(), 0.0f);
   }
 

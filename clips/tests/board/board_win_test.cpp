@@ -100,14 +100,22 @@ TEST_F(BoardWin, FilesAreWrittenWholeUnderTheirNames) {
   Win32BoardFiles files;
   const std::string target = dir.file(L"b\u00f6ard.frames");
   const std::vector<std::uint8_t> first(100'000, 0x41), second = {1, 2, 3};
+  auto now_ms = [] {
+    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+  };
   ASSERT_TRUE(files.write_part_file(target, first));
+  const std::int64_t before_ms = now_ms();
   ASSERT_TRUE(files.write_part_file(target, second));  // replaces it
   EXPECT_FALSE(fs::exists(fs::u8path(target + ".part")));
   const BoardSource facts = files.facts(target);
+  const std::int64_t after_ms = now_ms();
   EXPECT_EQ(facts.size, 3u);
-  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
-  EXPECT_NEAR(static_cast<double>(facts.mtime_ms), static_cast<double>(now_ms), 60'000.0);
+  // Written between the two readings, however long apart; the two seconds
+  // of slack are for a file system that keeps coarser times.
+  EXPECT_GE(static_cast<std::int64_t>(facts.mtime_ms), before_ms - 2'000);
+  EXPECT_LE(static_cast<std::int64_t>(facts.mtime_ms), after_ms + 2'000);
   EXPECT_EQ(files.facts(dir.file("gone.mp4")).size, 0u);
   EXPECT_EQ(files.facts(dir.file("gone.mp4")).mtime_ms, 0u);
 

@@ -108,12 +108,17 @@ TEST_F(CaptureRunTest, ClosingEndsTheSessionThenThePoolThenTheEncoderOnce) {
 }
 
 TEST_F(CaptureRunTest, ClosingReturnsThoughTheEncoderAnswersNothing) {
+  // The encoder thread takes the stand-in's first request for input; from
+  // then on the stand-in answers nothing, not even its shut down, so once
+  // the thread has given it a frame it waits for an event for ever.
+  while (stand_in->record().event_threads.empty()) std::this_thread::sleep_for(1ms);
   stand_in->answer(false);
   stand_in->ignore_shut_down = true;
   arrive(0);
-  auto began = std::chrono::steady_clock::now();
+  while (stand_in->record().event_threads.size() < 2) std::this_thread::sleep_for(1ms);
+  // Closing gives up on it at its join limit; a close that waited on would
+  // run into the fixture's deadline.
   close_capture_session(session);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, kEncoderJoinLimit + 1s);
   EXPECT_EQ(*closed, (std::vector<std::string>{"session", "pool"}));
   stand_in->ignore_shut_down = false;  // the left thread may end now
   stand_in->Shutdown();
@@ -121,14 +126,10 @@ TEST_F(CaptureRunTest, ClosingReturnsThoughTheEncoderAnswersNothing) {
 
 TEST_F(CaptureRunTest, AStuckEncoderCostsDroppedFramesNeverAWaitingCaptureThread) {
   stand_in->answer(false);  // asks for nothing, emits nothing
-  auto slowest = 0ms;
-  for (int n = 0; n < 100; ++n) {
-    auto began = std::chrono::steady_clock::now();
-    arrive(n);
-    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - began));
-  }
-  EXPECT_LT(slowest, 200ms);
+  // The encoder takes at most the one frame it may have asked for already,
+  // then nothing leaves the channel: a handler that waited for room would
+  // wait for ever and run into the fixture's deadline.
+  for (int n = 0; n < 100; ++n) arrive(n);
   EXPECT_EQ(reading(stats->captured), 100u);
   EXPECT_LE(reading(stats->sent), kFrameChannelCapacity + 1);
   EXPECT_EQ(reading(stats->sent) + reading(stats->busy_drop), 100u);

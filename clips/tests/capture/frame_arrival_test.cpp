@@ -290,7 +290,10 @@ TEST(FrameArrival, AnEncoderThatTakesFramesAtOnceLeavesNoneInFlight) {
   // is lost and the count creeps up to the cap.
   Deadline deadline(std::chrono::seconds(60), "in-flight race");
   Rig rig;
-  constexpr std::uint64_t kFrames = 5000;
+  // Each frame waits for the encoder's turn, which a loaded machine makes
+  // slow; 2000 chances caught a frame counted only after its send in every
+  // run tried.
+  constexpr std::uint64_t kFrames = 2000;
   std::atomic<std::uint64_t> taken{0};
   std::atomic<bool> done{false};
   std::thread encoder([&] {

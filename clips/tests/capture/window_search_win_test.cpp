@@ -51,7 +51,7 @@ class WindowHost : public testing::Test {
 
     // The host's lines, until "ready" or a deadline.
     std::string text;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (text.find("ready\n") == std::string::npos) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << text;
       DWORD code = 0;

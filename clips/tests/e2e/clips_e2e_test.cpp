@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,10 @@ constexpr const char* kUsage =
     "usage: orvelle-clips --pid <pid> | --title <substring> [--fps N] [--bitrate N] "
     "[--seconds N] [--audio] [--mic [--mic-device ID] [--mic-volume %]] "
     "(--json | --duration S [--quiet]) | --list-mics\n";
+
+// How long a line or an end that is to come is waited for: Wine starts and
+// runs slowly on a loaded machine, so this is a deadline, never a judgement.
+constexpr std::chrono::seconds kPatience{60};
 
 Outcome clips(const std::vector<std::string>& args, const std::string& input = "") {
   return run_windows(ORVELLE_CLIPS_EXE, args, input);
@@ -125,7 +131,7 @@ GameWindow game_window(const std::vector<std::string>& options = {}) {
   std::vector<std::string> args = {"--game", game.title};
   args.insert(args.end(), options.begin(), options.end());
   game.host = start_windows(ORVELLE_WINDOW_HOST_EXE, args);
-  auto lines = game.host->lines_until("ready", std::chrono::seconds(60));
+  auto lines = game.host->lines_until("ready", kPatience);
   EXPECT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "ready");
   if (!lines.empty()) {
@@ -151,6 +157,43 @@ void expect_system_error(const std::string& line) {
 
 const char* kWaiting =
     R"({"event":"waiting","reason":"the game window is minimised or too small to record"})";
+
+// orvelle-clips beside the test, for a test that acts on what it has seen
+// of it: its lines are read as they come, its standard error goes to a file
+// that is read once it has ended.
+class ClipsBeside {
+ public:
+  explicit ClipsBeside(const std::vector<std::string>& args)
+      : err_path_(std::filesystem::temp_directory_path() /
+                  ("orvelle-clips-err-" + std::to_string(std::random_device{}()))) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", R"(err=$1; shift; exec "$@" 2>"$err")",
+                                     "sh", err_path_.string(), ORVELLE_WINE_RUN, ORVELLE_CLIPS_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    process_ = std::make_unique<Background>(argv);
+  }
+  ~ClipsBeside() {
+    process_.reset();
+    std::filesystem::remove(err_path_);
+  }
+
+  // Its lines up to and with `line`; fewer when it ends first.
+  std::vector<std::string> lines_until(std::string_view line) {
+    return process_->lines_until(line, kPatience);
+  }
+  // Its end: the exit code, the lines not read yet and its standard error.
+  Outcome end() {
+    Outcome o;
+    while (auto line = process_->next_line(kPatience)) o.out += *line + "\n";
+    o.exit_code = process_->wait(kPatience);
+    std::ifstream err(err_path_, std::ios::binary);
+    o.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return o;
+  }
+
+ private:
+  std::filesystem::path err_path_;
+  std::unique_ptr<Background> process_;
+};
 
 // Wine has no window capture: the session runs for real up to it, finding
 // the window, naming it and the GPU that shows it, and ends there.
@@ -193,29 +236,38 @@ TEST(ClipsRecording, WithoutJsonEverythingGoesToStandardError) {
   expect_system_error(lines[2]);
 }
 
+// The window changes only once the client has seen the wait: a wait that
+// is not announced fails here, whatever the machine's speed.
 TEST(ClipsRecording, WaitsForAWindowTooSmallToRecord) {
-  GameWindow game = game_window({"--client", "400x60", "--grow-after", "5000"});
-  Outcome o = clips({"--title", game.title, "--json"});
+  GameWindow game = game_window({"--client", "400x60"});
+  ClipsBeside clips({"--title", game.title, "--json"});
+  ASSERT_EQ(clips.lines_until(kWaiting), std::vector<std::string>{kWaiting});
+  ASSERT_TRUE(game.host->send("grow"));
+  Outcome o = clips.end();
   EXPECT_EQ(o.exit_code, 1);
   auto lines = split_lines(o.out);
-  ASSERT_EQ(lines.size(), 4u) << o.out;
-  EXPECT_EQ(lines[0], kWaiting);
-  EXPECT_EQ(lines[1], R"({"event":"log","message":"window \")" + game.title + R"(\""})");
-  expect_system_error(lines[3]);
+  ASSERT_EQ(lines.size(), 3u) << o.out;
+  EXPECT_EQ(lines[0], R"({"event":"log","message":"window \")" + game.title + R"(\""})");
+  expect_system_error(lines[2]);
 }
 
 TEST(ClipsRecording, AWindowClosedWhileWaitedForEndsTheRecording) {
-  GameWindow game = game_window({"--client", "400x60", "--close-after", "5000"});
-  Outcome o = clips({"--title", game.title, "--json"});
+  GameWindow game = game_window({"--client", "400x60"});
+  ClipsBeside clips({"--title", game.title, "--json"});
+  ASSERT_EQ(clips.lines_until(kWaiting), std::vector<std::string>{kWaiting});
+  ASSERT_TRUE(game.host->send("close"));
+  Outcome o = clips.end();
   EXPECT_EQ(o.exit_code, 0);
-  EXPECT_EQ(o.out, std::string(kWaiting) + "\n" +
-                       R"({"event":"ended","reason":"the game window closed"})" "\n");
+  EXPECT_EQ(o.out, R"({"event":"ended","reason":"the game window closed"})" "\n");
   EXPECT_EQ(o.err, "");
 }
 
 // Wine hands other processes a minimised window's icon rectangle as its
 // restored one, too small to be a game, so under Wine the search finds the
-// window once it is restored (the wait itself is shown above).
+// window once it is restored (the wait itself is shown above). The search
+// prints nothing while it goes on, so the host restores the window on a
+// timer of its own: on a loaded machine the restore may come first, and the
+// outcome is judged the same either way.
 TEST(ClipsRecording, AMinimisedWindowIsRecordedOnceRestored) {
   GameWindow game = game_window({"--minimised", "--restore-after", "5000"});
   Outcome o = clips({"--title", game.title, "--json"});

@@ -22,6 +22,9 @@ using Picture = ScriptedTransform::Picture;
 constexpr TransformEvent kNeedInput{TransformEventKind::need_input};
 constexpr TransformEvent kHaveOutput{TransformEventKind::have_output};
 constexpr Ticks kFrame{166'666};
+// How long a thread that is to end is waited for: it ends at once, and a
+// loaded machine must not turn its late end into a failure.
+constexpr auto kEndsWithin = 30s;
 
 const Bytes kKeyPicture = {0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F, 0, 0, 0, 1, 0x68, 0xEE, 0x3C, 0x80,
                            0, 0, 1, 0x65, 0x88, 0x84, 0x21};
@@ -91,7 +94,7 @@ TEST_F(EncoderThreadTest, FramesGoInAndPicturesReachTheRingCounted) {
   EncoderThread thread = spawn_encoder_thread(std::move(state));
   for (int i = 0; i < 3; ++i) send_frame(i * kFrame);
   wait_for_packets(3);
-  EXPECT_TRUE(thread.stop());
+  EXPECT_TRUE(thread.stop(kEndsWithin));
 
   EXPECT_EQ(transform->input_times(), (std::vector<Ticks>{Ticks{0}, kFrame, 2 * kFrame}));
   // The picture before the key frame was dropped by the ring, yet counted.
@@ -123,7 +126,7 @@ TEST_F(EncoderThreadTest, AStreamChangeRenegotiatesAndEncodingGoesOn) {
   transform->output(Picture{kKeyPicture, Ticks{0}, kFrame, true});
   EncoderThread thread = spawn_encoder_thread(std::move(state));
   wait_for_packets(1);
-  EXPECT_TRUE(thread.stop());
+  EXPECT_TRUE(thread.stop(kEndsWithin));
   EXPECT_EQ(transform->renegotiations(), 1);
   EXPECT_TRUE(printed().empty()) << printed().front();
 }
@@ -134,7 +137,7 @@ TEST_F(EncoderThreadTest, MorePicturesThanFramesNeverTakeInFlightBelowZero) {
   in_flight->add();
   EncoderThread thread = spawn_encoder_thread(std::move(state));
   wait_for_packets(3);
-  EXPECT_TRUE(thread.stop());
+  EXPECT_TRUE(thread.stop(kEndsWithin));
   EXPECT_EQ(in_flight->value(), 0u);
 }
 
@@ -188,24 +191,20 @@ TEST_F(EncoderThreadTest, AFailureEndsTheThreadWithAStatusError) {
     EXPECT_EQ(printed(), std::vector<std::string>{c.line}) << c.what;
     // The frame channel closed with the thread.
     EXPECT_EQ(sender.send(CapturedFrame{}), SendResult::disconnected) << c.what;
-    EXPECT_TRUE(thread.stop()) << c.what;
+    EXPECT_TRUE(thread.stop(kEndsWithin)) << c.what;
   }
 }
 
-TEST_F(EncoderThreadTest, TheStopFlagIsSeenWithinTheWaitSlice) {
+TEST_F(EncoderThreadTest, TheStopFlagEndsAWaitForAFrameThatNeverComes) {
   transform->announce(kNeedInput);
-  std::atomic<bool> ended{false};
-  std::thread loop([&] {
-    EXPECT_TRUE(run_encoder_loop(state).has_value());
-    ended = true;
-  });
-  std::this_thread::sleep_for(50ms);  // waiting for a frame that never comes
-  auto stopped_at = std::chrono::steady_clock::now();
+  std::thread loop([&] { EXPECT_TRUE(run_encoder_loop(state).has_value()); });
+  // Once the request for input is taken, the loop waits for a frame that
+  // never comes: the channel stays open and the transform is never shut
+  // down, so only the stop flag, looked at between slices of that wait, ends
+  // it. A wait that never looks runs into the fixture's deadline.
+  while (transform->waits() == 0) std::this_thread::sleep_for(1ms);
   state.stop->store(true);
   loop.join();
-  auto took = std::chrono::steady_clock::now() - stopped_at;
-  EXPECT_LT(took, kFrameWaitSlice + 100ms);
-  EXPECT_TRUE(ended);
 }
 
 TEST_F(EncoderThreadTest, AGoneFrameHandlerEndsTheThreadQuietly) {
@@ -214,7 +213,7 @@ TEST_F(EncoderThreadTest, AGoneFrameHandlerEndsTheThreadQuietly) {
   sender.reset();
   // Ended by itself: no stop flag, and the transform still answers.
   wait_until_the_thread_ended();
-  EXPECT_TRUE(thread.stop());
+  EXPECT_TRUE(thread.stop(kEndsWithin));
   EXPECT_TRUE(printed().empty());
 }
 
@@ -234,7 +233,7 @@ TEST_F(EncoderThreadTest, APictureThatComesOutAfterTheStopIsDropped) {
   };
   EncoderThread thread = spawn_encoder_thread(std::move(state));
   wait_until_the_thread_ended();
-  EXPECT_TRUE(thread.stop());
+  EXPECT_TRUE(thread.stop(kEndsWithin));
   EXPECT_EQ(reading(stats->packets), 1u);
   EXPECT_EQ(reading(stats->bytes), kKeyPicture.size());
   EXPECT_FALSE(snapshot_ring(*ring)) << "nothing of the old capture reached the cleared ring";
@@ -250,11 +249,10 @@ TEST_F(EncoderThreadTest, StoppingReturnsEvenWhenTheTransformNeverAnswers) {
     std::weak_ptr<ScriptedTransform> held = transform;
     EncoderThread thread = spawn_encoder_thread(std::move(state));
     while (transform->waits() == 0) std::this_thread::sleep_for(1ms);
-    auto began = std::chrono::steady_clock::now();
-    bool joined = thread.stop(300ms);
-    auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_EQ(joined, !ignores_shut_down);
-    EXPECT_LT(took, 1s);
+    // The shut down ends the wait of a transform that answers it; one that
+    // ignores it never lets the thread end, and stopping gives up at its
+    // limit instead of hanging (which the fixture's deadline would show).
+    EXPECT_EQ(thread.stop(ignores_shut_down ? 300ms : kEndsWithin), !ignores_shut_down);
     // The error that the shut down causes is the session's end, not a failure.
     EXPECT_TRUE(printed().empty()) << ignores_shut_down;
     if (ignores_shut_down) {

@@ -138,7 +138,7 @@ class StdinThread : public testing::Test {
                        std::make_shared<const OutputSettings>(OutputSettings{json}), stop);
     std::vector<Command> got;
     std::optional<Command> c;
-    while (rx.receive_for(c, std::chrono::seconds(10)) == RecvStatus::value) got.push_back(*c);
+    while (rx.receive_for(c, std::chrono::seconds(60)) == RecvStatus::value) got.push_back(*c);
     reader.join();
     std::fclose(file);
     EXPECT_TRUE(stop->load());

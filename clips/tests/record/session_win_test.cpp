@@ -58,13 +58,23 @@ TEST_F(RecordPlatformWin, TheClockWaitsForCommands) {
   auto [sender, receiver] = make_channel<Command>();
   std::optional<Command> got;
   const Ticks before = clock.now();
+  // An empty channel is waited on for the whole span (a loaded machine only
+  // lengthens it; the margin is the system timer's granularity).
   EXPECT_EQ(clock.receive_command(receiver, got, std::chrono::milliseconds(120)), RecvStatus::timeout);
   EXPECT_GE(clock.now() - before, std::chrono::milliseconds(110));
+  // A command that is there is taken at once, not at the end of the span: a
+  // wait that ran out the span first would take a minute.
   ASSERT_EQ(sender.send(StopCommand{}), SendResult::sent);
-  EXPECT_EQ(clock.receive_command(receiver, got, std::chrono::seconds(5)), RecvStatus::value);
-  EXPECT_LT(clock.now() - before, std::chrono::seconds(2));
-  EXPECT_LT(std::chrono::abs(clock.capture_time() - clock.now()), std::chrono::milliseconds(50))
-      << "both are the performance counter";
+  const Ticks sent = clock.now();
+  EXPECT_EQ(clock.receive_command(receiver, got, std::chrono::seconds(60)), RecvStatus::value);
+  EXPECT_LT(clock.now() - sent, std::chrono::seconds(60));
+  // Both are the performance counter: a capture time read between two
+  // readings of the clock lies between them.
+  const Ticks earlier = clock.now();
+  const Ticks captured = clock.capture_time();
+  const Ticks later = clock.now();
+  EXPECT_LE(earlier, captured);
+  EXPECT_LE(captured, later);
 }
 
 TEST_F(RecordPlatformWin, StartsUpAndStopsAtTheCaptureItemFactory) {

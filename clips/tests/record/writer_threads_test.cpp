@@ -19,7 +19,7 @@ TEST(WriterThreads, RunTheBodyWithTheJobOnANamedThread) {
   job.id = "w7";
   writers.launch(std::move(job));
   auto done = ran.get_future();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(done.get(), (std::pair<std::string, std::string>{"writer", "w7"}));
 }
 

@@ -13,9 +13,16 @@ namespace {
 
 TEST(RingPlatformWin, SystemTimeCountsFrom1601) {
   RingPlatform platform = system_ring_platform();
-  auto unix_now = std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch());
-  EXPECT_NEAR(double((platform.system_time() - kUnixEpochInFileTime).count()),
-              double(unix_now.count()), 5e7);
+  auto unix_now = [] {
+    return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch());
+  };
+  // Read between two readings of the library's clock, however long apart;
+  // the second of slack is for a library clock that is coarser.
+  const Ticks before = unix_now();
+  const Ticks read = platform.system_time() - kUnixEpochInFileTime;
+  const Ticks after = unix_now();
+  EXPECT_GE(read, before - std::chrono::seconds(1));
+  EXPECT_LE(read, after + std::chrono::seconds(1));
 }
 
 TEST(RingPlatformWin, SeesAMinimisedWindow) {

@@ -2,13 +2,14 @@
 // windows below (plain, untitled, owned, tool, hidden, of given sizes),
 // titled after the prefix it is given, prints one line
 // "<name> <handle>" for each and then "ready", and keeps them until its
-// standard input ends (or two minutes pass, should its parent die unseen).
+// standard input ends (or ten minutes pass, should its parent die unseen).
 //
-// With --game TITLE [--client WxH] [--minimised] [--restore-after MS]
-// [--grow-after MS] [--close-after MS] it opens one ordinary game window
-// instead (640 x 480 client pixels unless told), prints "game <handle>
-// <process id>" and "ready", and restores it, gives it 640 x 480 client
-// pixels or closes it when told.
+// With --game TITLE [--client WxH] [--minimised] [--restore-after MS] it
+// opens one ordinary game window instead (640 x 480 client pixels unless
+// told), prints "game <handle> <process id>" and "ready", and restores it
+// when told. The lines "grow" and "close" on its standard input give the
+// window 640 x 480 client pixels or close it, at the moment the test has
+// seen what it waited for; it ends, too, when its standard input does.
 
 #include "common/win/owner.h"
 
@@ -44,17 +45,37 @@ const Spec kWindows[] = {
     {"long", L" Long ", 200, 200, WS_POPUP, 0},
 };
 
+// The commands of standard input reach the main thread as kCommand
+// messages; the end of it as WM_QUIT.
+constexpr UINT kCommand = WM_APP;
+enum Command : WPARAM { kGrow = 1, kClose };
+
 DWORD WINAPI watch_stdin(void* main_thread) {
+  const DWORD thread = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(main_thread));
+  std::string pending;
   char buffer[64];
   DWORD n = 0;
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &n, nullptr) && n) {
+    pending.append(buffer, n);
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      const std::string line = pending.substr(0, end);
+      if (line == "grow") PostThreadMessageW(thread, kCommand, kGrow, 0);
+      if (line == "close") PostThreadMessageW(thread, kCommand, kClose, 0);
+    }
   }
-  PostThreadMessageW(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(main_thread)), WM_QUIT,
-                     0, 0);
+  PostThreadMessageW(thread, WM_QUIT, 0, 0);
   return 0;
 }
 
-constexpr UINT_PTR kRestoreTimer = 1, kGrowTimer = 2, kCloseTimer = 3, kGiveUpTimer = 4;
+// Reads standard input on a thread of its own for as long as the host runs.
+orvelle::win::Handle start_watching_stdin() {
+  return orvelle::win::Handle(CreateThread(
+      nullptr, 0, watch_stdin,
+      reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentThreadId())), 0, nullptr));
+}
+
+constexpr UINT_PTR kRestoreTimer = 1;
+constexpr UINT kGiveUpAfter = 600'000;  // beyond any test's deadline
 constexpr DWORD kGameStyle = WS_OVERLAPPEDWINDOW;
 
 // The window size that gives the client area.
@@ -68,15 +89,13 @@ int game_window(int argc, wchar_t** argv, HINSTANCE instance, const wchar_t* win
   const std::wstring title = argv[2];
   bool minimised = false;
   int width = 640, height = 480;
-  UINT restore_after = 0, grow_after = 0, close_after = 0;
+  UINT restore_after = 0;
   for (int i = 3; i < argc; ++i) {
     const std::wstring arg = argv[i];
     const bool valued = i + 1 < argc;
     if (arg == L"--minimised") minimised = true;
     else if (arg == L"--client" && valued && swscanf(argv[++i], L"%dx%d", &width, &height) == 2) {}
     else if (arg == L"--restore-after" && valued) restore_after = std::stoul(argv[++i]);
-    else if (arg == L"--grow-after" && valued) grow_after = std::stoul(argv[++i]);
-    else if (arg == L"--close-after" && valued) close_after = std::stoul(argv[++i]);
     else return 2;
   }
   const SIZE size = outer(width, height);
@@ -88,20 +107,21 @@ int game_window(int argc, wchar_t** argv, HINSTANCE instance, const wchar_t* win
               static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(w)),
               GetCurrentProcessId());
   std::fflush(stdout);
+  orvelle::win::Handle watcher = start_watching_stdin();
   if (restore_after) SetTimer(w, kRestoreTimer, restore_after, nullptr);
-  if (grow_after) SetTimer(w, kGrowTimer, grow_after, nullptr);
-  if (close_after) SetTimer(w, kCloseTimer, close_after, nullptr);
-  SetTimer(w, kGiveUpTimer, 120'000, nullptr);
+  SetTimer(nullptr, 0, kGiveUpAfter, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && msg.hwnd == w) {
-      KillTimer(w, msg.wParam);
-      if (msg.wParam == kCloseTimer || msg.wParam == kGiveUpTimer) break;
-      if (msg.wParam == kRestoreTimer) ShowWindow(w, SW_RESTORE);
-      if (msg.wParam == kGrowTimer) {
-        const SIZE grown = outer(640, 480);
-        SetWindowPos(w, nullptr, 0, 0, grown.cx, grown.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
+    if (msg.message == WM_TIMER && !msg.hwnd) break;  // given up
+    if (msg.message == WM_TIMER && msg.wParam == kRestoreTimer) {
+      KillTimer(w, kRestoreTimer);
+      ShowWindow(w, SW_RESTORE);
+      continue;
+    }
+    if (msg.message == kCommand && msg.wParam == kClose) break;
+    if (msg.message == kCommand && msg.wParam == kGrow) {
+      const SIZE grown = outer(640, 480);
+      SetWindowPos(w, nullptr, 0, 0, grown.cx, grown.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       continue;
     }
     DispatchMessageW(&msg);
@@ -142,10 +162,8 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
 
-  orvelle::win::Handle watcher(CreateThread(
-      nullptr, 0, watch_stdin,
-      reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentThreadId())), 0, nullptr));
-  SetTimer(nullptr, 0, 120'000, nullptr);
+  orvelle::win::Handle watcher = start_watching_stdin();
+  SetTimer(nullptr, 0, kGiveUpAfter, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == WM_TIMER) break;
