@@ -288,12 +288,12 @@ TEST(FrameArrival, AnEncoderThatTakesFramesAtOnceLeavesNoneInFlight) {
   // The encoder may take a frame out and emit its picture before the send
   // has returned; the frame must have been counted by then, or its decrement
   // is lost and the count creeps up to the cap.
-  Deadline deadline(std::chrono::seconds(60), "in-flight race");
-  Rig rig;
   // Each frame waits for the encoder's turn, which a loaded machine makes
-  // slow; 2000 chances caught a frame counted only after its send in every
-  // run tried.
-  constexpr std::uint64_t kFrames = 2000;
+  // slow (24 s seen under the sanitizers beside busy loops); the deadline
+  // leaves room for that under ctest's limit of 120 s.
+  Deadline deadline(std::chrono::seconds(100), "in-flight race");
+  Rig rig;
+  constexpr std::uint64_t kFrames = 5000;
   std::atomic<std::uint64_t> taken{0};
   std::atomic<bool> done{false};
   std::thread encoder([&] {
