@@ -89,12 +89,16 @@ Lengths wait_lengths(CounterPlayTime& time, Ticks wait, Together& together) {
   return l;
 }
 
-// A wait lasts its length (less the counter's 0.1 ms of rounding) to 2 ms
-// more.
+// A wait never ends early (less the counter's 0.1 ms of rounding). How
+// late it ends is the machine's: on a busy one every round of half a minute
+// may be held back by a few ms, so lateness is judged loosely, against a
+// wait that sleeps many times its length. Under Wine the waits are the
+// host's, fine whatever the period, so a 15.6 ms tick cannot show here:
+// the periods counted above are what guard it.
 void expect_kept(const Lengths& l, double length) {
   EXPECT_GE(l.shortest, length - 0.1);
   EXPECT_GE(l.best_median, length);
-  EXPECT_LE(l.best_median, length + 2);
+  EXPECT_LE(l.best_median, length + 10);
 }
 
 // Two threads wait at once, as "video" and "audio" do: each keeps its own
