@@ -164,19 +164,28 @@ bool orange(Rgb c) { return c.r > 180 && c.g > 60 && c.g < 160 && c.b < 100; }
 
 // The display once shown says so: a loaded machine paints the window and
 // fades the logo in late, so it is taken again until shown holds or the
-// deadline passes, and the last one is kept as setup-window.xwd.
+// deadline passes, and the last one is kept as setup-window.xwd. A shot
+// taken while Wine makes or drops a window of its own can fail with
+// BadDrawable; it is taken again, and only a display that never gives one
+// fails the test.
 std::optional<Screenshot> screen_once(const std::function<bool(const Screenshot&)>& shown) {
   std::optional<Screenshot> screen;
+  std::string failed;
   const auto until = std::chrono::steady_clock::now() + kPatience;
   do {
     Outcome shot = run_process({"/usr/bin/xwd", "-root", "-silent"}, "");
-    EXPECT_EQ(shot.exit_code, 0) << shot.err;
+    if (shot.exit_code != 0) {
+      failed = shot.err;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
     fs::create_directories(ORVELLE_SETUP_SCRATCH);
     std::ofstream(fs::path(ORVELLE_SETUP_SCRATCH) / "setup-window.xwd", std::ios::binary) << shot.out;
     screen = Screenshot::read(shot.out);
     if (!screen || shown(*screen)) return screen;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (std::chrono::steady_clock::now() < until);
+  if (!screen) ADD_FAILURE() << "no screenshot in " << kPatience.count() << " s: " << failed;
   return screen;
 }
 
