@@ -108,23 +108,64 @@ TEST(SimRecorder, SavesTheLastSecondsAsTheClientAsksForThem) {
   EXPECT_EQ(sim.process->wait(60s), 0);
 }
 
+// A pipe stands for a disk that takes its time: a writer cannot open the
+// clip until someone reads the other end, which drain() starts doing, and
+// goes on doing until the pipe is dropped, so every open goes through.
+class SlowDisk {
+ public:
+  explicit SlowDisk(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0644), 0) << path_;
+  }
+  ~SlowDisk() {
+    read_on_.store(false);
+    if (reader_.joinable()) reader_.join();
+  }
+  const std::string& path() const { return path_; }
+  void drain() {
+    reader_ = std::thread([this] {
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+      char buffer[65536];
+      while (fd >= 0 && read_on_.load())
+        if (::read(fd, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(5ms);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> read_on_{true};
+  std::thread reader_;
+};
+
+// The outcome, "save" or "saveFailed", of the save with this id.
+std::optional<json> outcome_of(Sim& sim, const std::string& id) {
+  for (;;) {
+    auto line = sim.process->next_line(60s);
+    if (!line) return std::nullopt;
+    sim.lines.push_back(*line);
+    json e = json::parse(*line, nullptr, false);
+    if (!e.is_discarded() && e.value("id", "") == id) return e;
+  }
+}
+
 TEST(SimRecorder, RefusesASaveWhileOneRunsAndBeforeAnyPicture) {
   {
     Sim sim(scenario());
     ASSERT_TRUE(sim.event("status")) << sim.transcript();
     std::this_thread::sleep_for(4s);
-    // Both in one write: the second reaches the loop while the first is written.
-    sim.process->send(json{{"cmd", "save"}, {"id", "a"}, {"path", sim.dir.file("a.mp4")}}.dump() +
-                      "\n" +
+    // The first save cannot end while nobody reads its pipe, however
+    // quickly a machine writes, so the second always finds it running.
+    SlowDisk a(sim.dir.file("a.mp4"));
+    sim.process->send(json{{"cmd", "save"}, {"id", "a"}, {"path", a.path()}}.dump() + "\n" +
                       json{{"cmd", "save"}, {"id", "b"}, {"path", sim.dir.file("b.mp4")}}.dump());
     auto refused = sim.event("saveFailed");
     ASSERT_TRUE(refused) << sim.transcript();
     EXPECT_EQ(*refused, (json{{"event", "saveFailed"},
                               {"id", "b"},
                               {"message", "a clip is already being saved"}}));
-    auto saved = sim.event("save");
-    ASSERT_TRUE(saved) << sim.transcript();
-    EXPECT_EQ(saved->value("id", ""), "a");
+    a.drain();
+    auto first = outcome_of(sim, "a");
+    ASSERT_TRUE(first) << sim.transcript();
     EXPECT_FALSE(std::filesystem::exists(sim.dir.file("b.mp4")));
   }
   {
@@ -273,33 +314,13 @@ TEST(SimRecorder, TheEndWaitsForASaveOnASlowDisk) {
   Sim sim(scenario());
   ASSERT_TRUE(sim.event("status")) << sim.transcript();
   std::this_thread::sleep_for(3s);
-  // A pipe stands for a disk that takes its time: the writer cannot open
-  // the clip until someone reads the other end.
-  const std::string slow = sim.dir.file("slow.mp4");
-  ASSERT_EQ(::mkfifo(slow.c_str(), 0644), 0);
-  sim.process->send(json{{"cmd", "save"}, {"id", "slow"}, {"path", slow}}.dump() +
+  SlowDisk slow(sim.dir.file("slow.mp4"));
+  sim.process->send(json{{"cmd", "save"}, {"id", "slow"}, {"path", slow.path()}}.dump() +
                     "\n{\"cmd\":\"stop\"}");
   EXPECT_FALSE(sim.event("save", 1500ms)) << "the save cannot have ended yet";
-  // The reading end stays open, so every open of the writer goes through.
-  std::atomic<bool> read_on{true};
-  std::thread reader([&] {
-    const int fd = ::open(slow.c_str(), O_RDONLY | O_NONBLOCK);
-    char buffer[65536];
-    while (fd >= 0 && read_on.load())
-      if (::read(fd, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(5ms);
-    if (fd >= 0) ::close(fd);
-  });
+  slow.drain();
   // Whatever the pipe makes of the clip, its event comes before the end.
-  std::optional<json> outcome;
-  while (!outcome) {
-    auto line = sim.process->next_line(60s);
-    if (!line) break;
-    sim.lines.push_back(*line);
-    json e = json::parse(*line, nullptr, false);
-    if (!e.is_discarded() && e.value("id", "") == "slow") outcome = e;
-  }
-  read_on.store(false);
-  reader.join();
+  auto outcome = outcome_of(sim, "slow");
   ASSERT_TRUE(outcome) << sim.transcript();
   EXPECT_TRUE(outcome->value("event", "") == "save" || outcome->value("event", "") == "saveFailed")
       << outcome->dump();
