@@ -12,16 +12,19 @@
 namespace orvelle::clips {
 namespace {
 
-// GetTempPath2W where the system has it (it keeps a service's files out of
-// the shared folder), else GetTempPathW.
-std::wstring temporary_folder() {
-  using TempPath = DWORD(WINAPI*)(DWORD, LPWSTR);
-  auto two = reinterpret_cast<TempPath>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
-  TempPath get = two ? two : GetTempPathW;
+// The folder with its final backslash.
+std::expected<std::wstring, std::string> temporary_folder(TempPathFunction get) {
   wchar_t folder[MAX_PATH + 1] = {};
-  DWORD n = get(MAX_PATH + 1, folder);
-  return std::wstring(folder, n <= MAX_PATH ? n : 0);
+  const DWORD n = get(MAX_PATH + 1, folder);
+  if (n == 0) return std::unexpected("no temporary folder: " + win::last_error().text());
+  if (n > MAX_PATH) return std::unexpected(std::string("no temporary folder: its path is too long"));
+  std::wstring path(folder, n);
+  // A full path starts at a drive ("X:\") or a share ("\\server\share\"):
+  // the system takes the folder from TMP or TEMP, which may name anything.
+  const bool full = (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.starts_with(L"\\\\");
+  if (!full) return std::unexpected("the temporary folder is not a full path: " +
+                                    utf16_to_utf8(std::u16string(path.begin(), path.end())));
+  return path;
 }
 
 class WinFramesFile final : public FramesFile {
@@ -44,8 +47,17 @@ class WinFramesFile final : public FramesFile {
 
 }  // namespace
 
-std::expected<std::unique_ptr<FramesFile>, std::string> create_frames_file_win(std::uint64_t bytes) {
-  std::wstring path = temporary_folder() + L"orvelle-play-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+TempPathFunction system_temp_path() {
+  auto two = reinterpret_cast<TempPathFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+  return two ? two : GetTempPathW;
+}
+
+std::expected<std::unique_ptr<FramesFile>, std::string> create_frames_file_win(std::uint64_t bytes,
+                                                                               TempPathFunction temp_path) {
+  auto folder = temporary_folder(temp_path);
+  if (!folder) return std::unexpected("the frames file: " + folder.error());
+  std::wstring path = *folder + L"orvelle-play-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
   // Made new at its name: a plain file a player of the same id left is
   // replaced, a link planted there is never followed.
   win::Handle file = win::create_new_file(path, GENERIC_READ | GENERIC_WRITE,

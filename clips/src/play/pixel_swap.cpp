@@ -12,10 +12,13 @@
 namespace orvelle::clips {
 namespace {
 
-// Pictures from this size on are streamed. Measured beside memcpy, a
-// picture of 1280 × 720 (3.7 MB) or more is written faster streamed, one of
-// 640 × 360 (0.9 MB) or less faster into the caches; this lies between, at
-// the size of one core's second-level cache.
+// Pictures from this size on are streamed. Measured with the client's copy
+// out of the slot in another thread, beside memcpy's pair, a picture of
+// 1280 × 720 (3.7 MB) up to 3840 × 2160 costs the pair less streamed: the
+// writer saves more than the reader loses fetching the picture from main
+// memory. One of 640 × 360 (0.9 MB) or less costs less cached, the reader
+// finding it in the caches. This lies between, at the size of one core's
+// second-level cache.
 constexpr std::size_t kStreamFromBytes = 2 << 20;
 
 // B, G, R, X in memory is 0xXXRRGGBB read little-endian; R, G, B, 255 is

@@ -28,8 +28,9 @@ enum class SwapPath { plain, ssse3, avx2 };
 std::span<const SwapPath> available_swap_paths();
 // Streamed stores go past the caches: this thread never reads the slot again
 // (the reader is another process), and a large picture then costs the memory
-// traffic memcpy's copy costs. A small picture is written faster into the
-// caches. The plain path's stores are always cached.
+// traffic memcpy's copy costs, the reader's copy out included. A small
+// picture is written and read faster through the caches. The plain path's
+// stores are always cached.
 enum class SwapStores { cached, streamed };
 void bgrx_to_rgba(SwapPath path, SwapStores stores, const SwapRows& rows);
 

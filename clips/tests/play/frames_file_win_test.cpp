@@ -5,6 +5,10 @@
 #include "common/win/owner.h"
 #include "play/frames_layout.h"
 #include "play/frames_writer.h"
+#include "play/fake_video.h"
+#include "play/player.h"
+#include "play/player_ports.h"
+#include "support/captured_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <vector>
 
 namespace orvelle::clips {
 namespace {
@@ -79,6 +85,79 @@ TEST(FramesFileWin, ALinkAtItsNameIsNeverFollowedAndALeftFileIsReplaced) {
   EXPECT_EQ((*file)->bytes().size(), size.file_bytes);
   file->reset();
   EXPECT_FALSE(fs::exists(name));
+}
+
+DWORD WINAPI no_temp_path(DWORD, LPWSTR) {
+  SetLastError(ERROR_ENVVAR_NOT_FOUND);
+  return 0;
+}
+DWORD WINAPI relative_temp_path(DWORD size, LPWSTR buffer) {
+  const std::wstring folder = L"frames-here\\";
+  if (size <= folder.size()) return static_cast<DWORD>(folder.size() + 1);
+  std::wmemcpy(buffer, folder.c_str(), folder.size() + 1);
+  return static_cast<DWORD>(folder.size());
+}
+
+// The player's start on the real frames file with a scripted clip, the
+// temporary folder asked of `temp_path`.
+class TempPathPlatform final : public PlayerPlatform {
+ public:
+  explicit TempPathPlatform(TempPathFunction temp_path) : temp_path_(temp_path), input_(std::tmpfile()) {
+    // Should the start go through after all, the player stops at once.
+    std::fputs("{\"cmd\":\"stop\"}\n", input_);
+    std::rewind(input_);
+  }
+  ~TempPathPlatform() override { std::fclose(input_); }
+  Status start_media() override { return {}; }
+  PlayTime& time() override { return time_; }
+  Result<std::unique_ptr<VideoReader>> open_video(const std::string&) override {
+    return std::unique_ptr<VideoReader>(std::make_unique<FakeVideoReader>(ScriptedVideo{}));
+  }
+  Result<std::optional<std::unique_ptr<SoundReader>>> open_sound(const std::string&) override {
+    return std::optional<std::unique_ptr<SoundReader>>();
+  }
+  Result<std::unique_ptr<SoundDevice>> open_device(const SoundFormat&) override {
+    return error(fail("no device"));
+  }
+  std::expected<std::unique_ptr<FramesFile>, std::string> create_frames_file(std::uint64_t bytes) override {
+    return create_frames_file_win(bytes, temp_path_);
+  }
+  std::FILE* input() override { return input_; }
+
+ private:
+  TempPathFunction temp_path_;
+  std::FILE* input_;
+  SteadyPlayTime time_;
+};
+
+// Without a temporary folder, or with one that is not a full path, the file
+// is not made in the working folder: the start fails with one "error" line,
+// as for any frames file that cannot be made.
+TEST(FramesFileWin, NoTemporaryFolderOrARelativeOneFailsThePlayersStart) {
+  namespace fs = std::filesystem;
+  struct Case {
+    TempPathFunction temp_path;
+    const char* line;
+  } cases[] = {
+      {no_temp_path, R"re(\{"event":"error","message":"the frames file: no temporary folder: [^"]*\(?0x800700CB\)?"\}\n)re"},
+      {relative_temp_path,
+       R"re(\{"event":"error","message":"the frames file: the temporary folder is not a full path: frames-here\\\\"\}\n)re"},
+  };
+  const std::string name = "orvelle-play-" + std::to_string(GetCurrentProcessId()) + ".bin";
+  fs::create_directory("frames-here");
+  for (const auto& c : cases) {
+    // Lives on: a thread a failed start leaves behind may still hold it.
+    static std::vector<std::unique_ptr<TempPathPlatform>> platforms;
+    platforms.push_back(std::make_unique<TempPathPlatform>(c.temp_path));
+    CapturedLines lines;
+    PlayerOptions options;
+    options.path = "clip.mp4";
+    EXPECT_EQ(run_player(options, *platforms.back()), 1) << c.line;
+    EXPECT_TRUE(std::regex_match(lines.out(), std::regex(c.line))) << lines.out();
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_FALSE(fs::exists(fs::path("frames-here") / name));
+  }
+  fs::remove_all("frames-here");
 }
 
 }  // namespace
