@@ -13,7 +13,8 @@
 namespace orvelle::win {
 
 // Makes a new file at path (CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT, so
-// a link of any kind at the name counts as taken) with the access, sharing
+// a link of any kind at the name counts as taken; without it, a link to
+// nothing has what it points to made) with the access, sharing
 // and flags asked, plus DELETE and FILE_READ_ATTRIBUTES, and keeps it only
 // when its handle shows a plain file of that very name; anything else it
 // made is deleted through its handle. What stands at the name (a file, a

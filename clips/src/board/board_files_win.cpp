@@ -4,7 +4,6 @@
 #include "common/win/error.h"
 #include "common/win/held_entry.h"
 #include "common/win/new_file.h"
-#include "common/win/owner.h"
 #include "mp4/clip_files_win.h"
 
 #include <windows.h>
