@@ -12,15 +12,14 @@
 
 namespace orvelle::win {
 
-// Makes a new file at path (CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT, so
-// a link of any kind at the name counts as taken; without it, a link to
-// nothing has what it points to made) with the access, sharing
-// and flags asked, plus DELETE and FILE_READ_ATTRIBUTES, and keeps it only
-// when its handle shows a plain file of that very name; anything else it
-// made is deleted through its handle. What stands at the name (a file, a
-// link, an empty folder) is removed as itself and the name made again, a
-// few times at most; a folder with entries, or a name that leads elsewhere,
-// is refused.
+// Makes a new file at path with the access, sharing and flags asked, plus
+// DELETE and FILE_READ_ATTRIBUTES: CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT,
+// so that a link of any kind at the name counts as taken (without it, a link
+// to nothing has what it points to made). The file is kept only when its
+// handle shows a plain file of that very name; anything else it made is
+// deleted through its handle. What stands at the name (a file, a link, an
+// empty folder) is removed as itself and the name made again, a few times at
+// most; a folder with entries, or a name that leads elsewhere, is refused.
 Result<HeldEntry> create_new_file(const std::wstring& path, DWORD access, DWORD share, DWORD flags);
 
 // Moves the file held (opened with DELETE) over target, replacing what is

@@ -15,8 +15,9 @@ bool write_text(HANDLE file, std::string_view text) {
          written == text.size();
 }
 
-// A move refused because the name is held open without delete sharing (the
-// system says so with either code).
+// A move refused as one over a name held open without delete sharing is
+// (the system says so with either code; whatever else gives them, a folder
+// or a read-only file, fails the checks of the write in place).
 bool held_open(const WinError& e) {
   return e.code == static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) ||
          e.code == static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
