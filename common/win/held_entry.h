@@ -27,6 +27,18 @@ struct HeldEntry {
   std::uint32_t attributes = 0;   // as the handle sees them
 };
 
+// Where a path's entry is: the final path of its folder, and its name there.
+struct EntryPlace {
+  std::wstring folder_final;
+  std::wstring name;
+};
+Result<EntryPlace> entry_place(const std::wstring& path);
+
+// Reads the attributes and the final path of an entry already opened as
+// itself, and fails with ERROR_STOPPED_ON_SYMLINK unless it is the entry
+// folder_final + "\" + name.
+Status check_held(HeldEntry& entry, const std::wstring& folder_final, const std::wstring& name);
+
 // Opens path with the access and sharing asked (FILE_FLAG_OPEN_REPARSE_POINT,
 // FILE_FLAG_BACKUP_SEMANTICS) and keeps it only when its final path is
 // folder_final + "\" + name: a name that leads elsewhere fails with
@@ -39,13 +51,6 @@ Result<HeldEntry> hold_entry(const std::wstring& path, const std::wstring& folde
 // when its handle closes; read-only cleared first. The handle needs DELETE
 // and FILE_WRITE_ATTRIBUTES.
 Status delete_held(const HeldEntry& entry);
-
-// A file made new at path (CREATE_NEW, with the access, sharing and flags
-// asked), never opened through what is there: a link planted at the name
-// would have had what it points to truncated and written. A plain file of
-// that very name (one we left before) is taken away first; anything else
-// there is left, and the file is not made (ERROR_FILE_EXISTS).
-Handle create_new_file(const std::wstring& path, DWORD access, DWORD share, DWORD flags);
 
 // HRESULT_FROM_WIN32(ERROR_STOPPED_ON_SYMLINK), 681, which mingw-w64 does not name.
 inline constexpr std::uint32_t kStoppedOnLink = 0x800702A9u;

@@ -1,5 +1,6 @@
 #include "common/win/held_entry.h"
 
+#include "common/try.h"
 #include "common/win/error.h"
 
 namespace orvelle::win {
@@ -26,13 +27,15 @@ Result<std::wstring> folder_final_path(const std::wstring& folder) {
   return final_path(h.get());
 }
 
-Result<HeldEntry> hold_entry(const std::wstring& path, const std::wstring& folder_final,
-                             const std::wstring& name, DWORD access, DWORD share) {
-  HeldEntry e;
-  e.handle = Handle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!e.handle) return error(last_error());
+Result<EntryPlace> entry_place(const std::wstring& path) {
+  std::size_t cut = path.find_last_of(L"\\/");
+  std::wstring folder = cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
+  auto folder_final = folder_final_path(folder);
+  if (!folder_final) return error(folder_final.error());
+  return EntryPlace{std::move(*folder_final), cut == std::wstring::npos ? path : path.substr(cut + 1)};
+}
+
+Status check_held(HeldEntry& e, const std::wstring& folder_final, const std::wstring& name) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(e.handle.get(), FileAttributeTagInfo, &tag, sizeof tag))
     return error(last_error());
@@ -47,27 +50,18 @@ Result<HeldEntry> hold_entry(const std::wstring& path, const std::wstring& folde
                            static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
     return error(WinError{kStoppedOnLink, {}});
   e.final = std::move(*final);
-  return e;
+  return {};
 }
 
-Handle create_new_file(const std::wstring& path, DWORD access, DWORD share, DWORD flags) {
-  auto create = [&] { return Handle(CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr)); };
-  Handle file = create();
-  if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
-  std::size_t cut = path.find_last_of(L"\\/");
-  std::wstring folder = cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
-  std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-  auto folder_final = folder_final_path(folder);
-  auto left = folder_final ? hold_entry(path, *folder_final, name, DELETE | FILE_WRITE_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-                           : Result<HeldEntry>(error(folder_final.error()));
-  if (!left || (left->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-      !delete_held(*left)) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return file;
-  }
-  left = {};
-  return create();
+Result<HeldEntry> hold_entry(const std::wstring& path, const std::wstring& folder_final,
+                             const std::wstring& name, DWORD access, DWORD share) {
+  HeldEntry e;
+  e.handle = Handle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!e.handle) return error(last_error());
+  ORVELLE_TRY(check_held(e, folder_final, name));
+  return e;
 }
 
 Status delete_held(const HeldEntry& e) {

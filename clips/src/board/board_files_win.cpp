@@ -3,7 +3,7 @@
 #include "common/try.h"
 #include "common/win/error.h"
 #include "common/win/held_entry.h"
-#include "common/win/owner.h"
+#include "common/win/new_file.h"
 #include "mp4/clip_files_win.h"
 
 #include <windows.h>
@@ -28,21 +28,17 @@ Status write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-// A half-written part only takes room, nothing reads it: it goes, but only
-// when it is the one made here.
+// The part is made new, written and moved over the target through its own
+// handle: a link planted at its name is never written through, and what is
+// moved is the picture written, whatever was put at the name meanwhile. A
+// part that could not be written or moved only takes room: it goes.
 Status write_then_move(const std::wstring& part, const std::wstring& target,
                        std::span<const std::uint8_t> bytes) {
-  Status written;
-  {
-    // Made new: a link planted at the part's name would have had what it
-    // points to overwritten with the picture.
-    win::Handle file = win::create_new_file(part, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL);
-    if (!file) return error(win::last_error());
-    written = write_all(file.get(), bytes);
-  }
-  if (written && !MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-    written = error(win::last_error());
-  if (!written) DeleteFileW(part.c_str());
+  ORVELLE_ASSIGN_OR_RETURN(const win::HeldEntry file,
+                           win::create_new_file(part, GENERIC_WRITE | DELETE, 0, FILE_ATTRIBUTE_NORMAL));
+  Status written = write_all(file.handle.get(), bytes);
+  if (written) written = win::rename_held(file.handle.get(), target);
+  if (!written) static_cast<void>(win::delete_held(file));
   return written;
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/utf.h"
 #include "common/win/error.h"
-#include "common/win/held_entry.h"
+#include "common/win/new_file.h"
 #include "common/win/owner.h"
 
 #include <windows.h>
@@ -58,12 +58,13 @@ std::expected<std::unique_ptr<FramesFile>, std::string> create_frames_file_win(s
   auto folder = temporary_folder(temp_path);
   if (!folder) return std::unexpected("the frames file: " + folder.error());
   std::wstring path = *folder + L"orvelle-play-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
-  // Made new at its name: a plain file a player of the same id left is
-  // replaced, a link planted there is never followed.
-  win::Handle file = win::create_new_file(path, GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
-  if (!file) return std::unexpected("the frames file: " + win::last_error().text());
+  // Made new at its name: what a player of the same id left there (a file,
+  // a link, an empty folder) is removed as itself, a link never followed.
+  auto made = win::create_new_file(path, GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+  if (!made) return std::unexpected("the frames file: " + made.error().text());
+  win::Handle file = std::move(made->handle);
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(bytes);
   if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()))

@@ -131,8 +131,8 @@ TEST_F(BoardWin, FilesAreWrittenWholeUnderTheirNames) {
 }
 
 // The part's name is made here, beside the client's: a part an earlier
-// save left goes, a link planted there is never written through, and the
-// save fails instead.
+// save left goes, a link planted there (which Wine cannot hold as itself)
+// is never written through, and the save fails instead.
 TEST_F(BoardWin, APartLeftAtItsNameIsReplacedAndALinkThereNeverFollowed) {
   TempFolder dir(L"orvelle-board-part-"), elsewhere(L"orvelle-board-victim-");
   Win32BoardFiles files;
@@ -148,7 +148,7 @@ TEST_F(BoardWin, APartLeftAtItsNameIsReplacedAndALinkThereNeverFollowed) {
   ASSERT_TRUE(test::unix_link(victim, link));
   auto refused = files.write_part_file(target, std::vector<std::uint8_t>(100, 0x41));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().code, 0x80070050u);  // ERROR_FILE_EXISTS
+  EXPECT_EQ(refused.error().code, 0x800702A9u);  // ERROR_STOPPED_ON_SYMLINK: it leads elsewhere
   std::ifstream in(victim, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
   EXPECT_EQ(files.facts(target).size, 3u);  // the earlier board stands

@@ -1,8 +1,10 @@
 #pragma once
-// The small files the installer reads: written whole, as "name.part" and
-// then a move over the name, so the installer never reads half an answer.
-// Where the move cannot replace the file (the installer holds it open
-// without delete sharing), the file is written in place instead.
+// The small files the installer reads: written whole, as "name.part" made
+// new and then moved over the name through its own handle, so the installer
+// never reads half an answer and no link at either name is written through.
+// Where the move cannot replace the file because the installer holds it
+// open without delete sharing, the file is written in place instead, but
+// only a plain file with one link: its text is the installer's alone.
 
 #include <string>
 #include <string_view>

@@ -375,6 +375,24 @@ TEST(SetupPage, StartIsTheAnswerAndACloseWithoutOneSaysClose) {
   }
 }
 
+// The answer's names lead nowhere else: a folder planted at the part's name
+// is removed as itself, and a link planted at the result's is replaced by
+// the part moved through its handle, never written through.
+TEST(SetupPage, TheAnswerIsNeverWrittenThroughWhatIsPlantedAtItsNames) {
+  Scratch scratch;
+  const fs::path result = scratch.path / "result.txt", victim = scratch.path / "victim.txt";
+  std::ofstream(victim, std::ios::binary) << "victim";
+  fs::create_directory(scratch.path / "result.txt.part");
+  fs::create_symlink(victim, result);
+  auto s = stand_in({"--result", scratch.windows("result.txt")});
+  ASSERT_TRUE(s.process->send(R"(page {"type":"start"})"));
+  EXPECT_EQ(s.process->wait(std::chrono::seconds(60)), 0);
+  EXPECT_EQ(contents(victim), "victim");
+  EXPECT_FALSE(fs::is_symlink(result));
+  EXPECT_EQ(contents(result), "start");
+  EXPECT_FALSE(fs::exists(scratch.path / "result.txt.part"));
+}
+
 TEST(SetupStatus, DiskThenStatusFileDriveThePageInOrder) {
   Scratch scratch;
   fs::create_directories(scratch.path / "dir" / "sub");

@@ -62,24 +62,62 @@ TEST(AnswerFiles, ReachTheInstallerWhoHoldsTheFileOpen) {
 }
 
 // The part's name is ours, so whatever is there is not the installer's: a
-// part a run left goes, a link planted there is never written through.
-TEST(AnswerFiles, APartLeftAtItsNameIsReplacedAndALinkThereNeverFollowed) {
+// part a run left and an empty folder go, a link planted there is never
+// written through, and a part that cannot be made is no answer, never a
+// reason to write the installer's name in place.
+TEST(AnswerFiles, WhatIsLeftAtThePartsNameGoesOrTheAnswerIsNotGiven) {
   namespace fs = std::filesystem;
   ScratchFolder scratch, elsewhere;
   std::string result = scratch.file("result");
-  std::ofstream(fs::path(wide_path(result + ".part")), std::ios::binary) << "left by a run";
+  fs::path part(wide_path(result + ".part"));
+  std::ofstream(part, std::ios::binary) << "left by a run";
   EXPECT_TRUE(write_answer(result, "close"));
   EXPECT_EQ(contents(result), "close");
+  fs::create_directory(part);
+  EXPECT_TRUE(write_answer(result, "start"));
+  EXPECT_EQ(contents(result), "start");
   EXPECT_FALSE(exists(result + ".part"));
 
   std::string victim = elsewhere.file("victim.txt");
   std::ofstream(fs::path(wide_path(victim)), std::ios::binary) << "precious";
-  fs::path link(wide_path(result + ".part"));
-  ASSERT_TRUE(test::unix_link(fs::path(wide_path(victim)), link));
-  EXPECT_TRUE(write_answer(result, "start"));  // in place instead
+  ASSERT_TRUE(test::unix_link(fs::path(wide_path(victim)), part));
+  EXPECT_FALSE(write_answer(result, "close"));
   EXPECT_EQ(contents(result), "start");
   EXPECT_EQ(contents(victim), "precious");
-  test::unix_remove(link);
+  test::unix_remove(part);
+
+  fs::create_directories(part / "inner");
+  EXPECT_FALSE(write_answer(result, "close"));
+  EXPECT_EQ(contents(result), "start");
+  EXPECT_TRUE(fs::is_directory(part / "inner"));
+}
+
+// Written in place only into a plain file with one link: with a second
+// name, or reached through a link, the file is not the installer's alone.
+TEST(AnswerFiles, AHeldFileWithAnotherNameOrBehindALinkIsNoAnswer) {
+  namespace fs = std::filesystem;
+  ScratchFolder scratch, elsewhere;
+  std::string result = scratch.file("result"), other = scratch.file("other-name");
+  {
+    win::Handle held = hold_open(result);
+    ASSERT_TRUE(held);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(held.get(), "earlier text", 12, &written, nullptr));
+    ASSERT_TRUE(CreateHardLinkW(wide_path(other).c_str(), wide_path(result).c_str(), nullptr));
+    EXPECT_FALSE(write_answer(result, "start"));
+    EXPECT_EQ(read_held(held), "earlier text");
+    EXPECT_FALSE(exists(result + ".part"));
+  }
+  std::string victim = elsewhere.file("victim.txt"), linked = scratch.file("linked");
+  std::ofstream(fs::path(wide_path(victim)), std::ios::binary) << "precious";
+  ASSERT_TRUE(test::unix_link(fs::path(wide_path(victim)), fs::path(wide_path(linked))));
+  {
+    win::Handle held = hold_open(linked);  // what the link leads to, held
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(write_answer(linked, "start"));
+  }
+  EXPECT_EQ(contents(victim), "precious");
+  test::unix_remove(fs::path(wide_path(linked)));
 }
 
 TEST(AnswerFiles, TheAnswerCountsOnceAFileHoldsIt) {
