@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace orvelle::clips {
@@ -312,7 +313,8 @@ TEST(FrameArrival, AnEncoderThatTakesFramesAtOnceLeavesNoneInFlight) {
     rig.arrive(Rig::slot(static_cast<int>(n)));
     // A moment for the encoder to take it, so that each frame meets an
     // empty pipeline while the two threads run at once.
-    for (int spin = 0; spin < 20'000 && taken < reading(rig.stats->sent); ++spin) {
+    const auto given_up = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (taken < reading(rig.stats->sent) && std::chrono::steady_clock::now() < given_up) {
     }
   }
   sent_all = true;
