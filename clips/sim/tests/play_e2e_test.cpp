@@ -318,17 +318,22 @@ float peak(const std::vector<float>& samples, double from, double to) {
 
 TEST(SimPlayer, VolumeScalesTheSoundThatReachesTheDevice) {
   TempFolder dir("orvelle-play-");
-  std::string clip = make_clip(dir, "clip.mp4", "160x90", 30, 5, true);
+  std::string clip = make_clip(dir, "clip.mp4", "160x90", 30, 8, true);
   std::string log = dir.file("sound.f32");
   Player player({"--sound-log", log, "--play", clip, "--autoplay", "--width", "160"});
   ASSERT_TRUE(player.ready()) << player.transcript();
   auto on = player.event("audio");
   ASSERT_TRUE(on);
   EXPECT_EQ(*on, (json{{"event", "audio"}, {"state", "on"}}));
-  // At 1.5 s of the clip, then 1.5 s more, on the player's own clock.
+  // At 1.5 s of the clip, then 2 s more on the player's own clock from where
+  // it stood at the command: the second picture taken after it was
+  // published after it, whenever this test got to send it.
   ASSERT_GE(player.follow_until(1.5).back().time, 1.5) << player.transcript();
   player.send({{"cmd", "volume"}, {"v", 0.25}});
-  ASSERT_GE(player.follow_until(3.0).back().time, 3.0) << player.transcript();
+  auto after = player.follow(60s, false, 2);
+  ASSERT_EQ(after.size(), 2u) << player.transcript();
+  const double at_command = after.back().time;
+  ASSERT_GE(player.follow_until(at_command + 2.0).back().time, at_command + 2.0) << player.transcript();
   player.send({{"cmd", "stop"}});
   EXPECT_EQ(player.process->wait(60s), 0);
   auto bytes = read_whole_file(log);
@@ -336,6 +341,7 @@ TEST(SimPlayer, VolumeScalesTheSoundThatReachesTheDevice) {
   std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
   ASSERT_GT(samples.size(), 96'000u * 2) << "seconds played: " << samples.size() / 96'000.0;
   double played = static_cast<double>(samples.size()) / 96'000;
+  // The last second played began at least a second after the command.
   float loud = peak(samples, 0.3, 1.2), quiet = peak(samples, played - 1.0, played - 0.1);
   EXPECT_GT(loud, 0.05);  // the tone, at an eighth of full scale less the mono-to-stereo mix
   EXPECT_NEAR(quiet / loud, 0.25, 0.03);
@@ -345,21 +351,25 @@ TEST(SimPlayer, AClipWithoutSoundPlaysOnTheCounterAndEndsCleanly) {
   TempFolder dir("orvelle-play-");
   std::string clip = make_clip(dir, "silent.mp4", "160x90", 30, 1.5, false);
   for (bool by_stop : {true, false}) {
-    Player player({"--play", clip, "--autoplay", "--width", "160"});
+    Player player({"--play", clip, "--width", "160"});
     auto ready = player.ready();
     ASSERT_TRUE(ready) << player.transcript();
     auto audio = player.event("audio");
     ASSERT_TRUE(audio);
     EXPECT_EQ(*audio, (json{{"event", "audio"}, {"state", "none"}}));
-    // The clip's pictures on the counter's pace, then its end.
+    // Played from the moment it is asked to, which no playing precedes:
+    // the clip's pictures on the counter's pace, then its end.
+    const auto asked = Clock::now();
+    player.send({{"cmd", "play"}});
     auto taken = player.follow_until(1.4);
     ASSERT_FALSE(taken.empty());
     ASSERT_GE(taken.back().time, 1.4) << player.transcript();
+    std::erase_if(taken, [](const Taken& t) { return t.time == 0; });  // may be the one shown paused
     EXPECT_NEAR(pace_drift(taken, 0.4), 0.0, 0.15);
     auto ended = player.event("ended");
     ASSERT_TRUE(ended) << player.transcript();
     EXPECT_EQ(*ended, (json{{"event", "ended"}, {"gen", 1}}));
-    EXPECT_GE(player.seconds(), 1.4);
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - asked).count(), 1.4);
     if (by_stop)
       player.send({{"cmd", "stop"}});
     else

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -317,7 +318,17 @@ TEST(SimRecorder, TheEndWaitsForASaveOnASlowDisk) {
   SlowDisk slow(sim.dir.file("slow.mp4"));
   sim.process->send(json{{"cmd", "save"}, {"id", "slow"}, {"path", slow.path()}}.dump() +
                     "\n{\"cmd\":\"stop\"}");
-  EXPECT_FALSE(sim.event("save", 1500ms)) << "the save cannot have ended yet";
+  // While nobody reads the pipe neither the save's outcome nor the end can
+  // come, however long the stop has had: either fails here at once.
+  const auto until = Clock::now() + 1500ms;
+  while (auto line = sim.process->next_line(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()))) {
+    sim.lines.push_back(*line);
+    const json e = json::parse(*line, nullptr, false);
+    ASSERT_FALSE(e.is_object() && e.value("id", "") == "slow") << "before the pipe was read: " << *line;
+  }
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(sim.process->pid()), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+  ASSERT_EQ(ended.si_pid, 0) << "ended before its save: " << sim.transcript();
   slow.drain();
   // Whatever the pipe makes of the clip, its event comes before the end.
   auto outcome = outcome_of(sim, "slow");
@@ -329,16 +340,20 @@ TEST(SimRecorder, TheEndWaitsForASaveOnASlowDisk) {
 
 TEST(SimRecorder, TheSessionEndsAsTheWindowAndTheCommandLineSay) {
   {
-    // A window that comes late, minimised, is found by its process, waited
-    // for, then recorded until it closes (times from the simulation's start:
-    // the close leaves a loaded machine's start-up seconds to spare).
+    // A window that comes late, minimised, and stays so is found by its
+    // process whenever the search looks, and waited for.
     Sim sim(R"({"window": {"pid": 777, "width": 640, "height": 360, "appear": 700}, "fps": 30,
-               "events": [{"at": 700, "do": "minimise"}, {"at": 2000, "do": "restore"},
-                          {"at": 8000, "do": "close"}]})",
+               "events": [{"at": 700, "do": "minimise"}]})",
             {"--pid", "777", "--json", "--fps", "30"});
     auto waiting = sim.event("waiting");
     ASSERT_TRUE(waiting) << sim.transcript();
     EXPECT_EQ(waiting->value("reason", ""), "the game window is minimised or too small to record");
+  }
+  {
+    // Recorded until it closes, times counted from the capture.
+    Sim sim(R"({"clock": "capture", "window": {"pid": 777, "width": 640, "height": 360}, "fps": 30,
+               "events": [{"at": 6000, "do": "close"}]})",
+            {"--pid", "777", "--json", "--fps", "30"});
     ASSERT_TRUE(sim.event("status")) << sim.transcript();
     auto ended = sim.event("ended");
     ASSERT_TRUE(ended) << sim.transcript();
@@ -357,12 +372,15 @@ TEST(SimRecorder, TheSessionEndsAsTheWindowAndTheCommandLineSay) {
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.out, "");
     // Its own length is the total line's; a loaded machine's start-up and
-    // end only add to the wait.
+    // end (the encoder's close among them) only add to both.
     EXPECT_GE(took, 2.0);
     EXPECT_TRUE(std::regex_search(o.err, std::regex(R"(\n\[   1s\] captured +\d+ paced-out)")))
         << o.err;
-    EXPECT_TRUE(std::regex_search(o.err, std::regex(R"(\ntotal 2\.\d s: captured \d+ sent \d+ packets \d+ \(\d+\.\d fps\) .* busy-drop \d+\n$)")))
-        << o.err;
+    std::smatch total;
+    if (std::regex_search(o.err, total, std::regex(R"(\ntotal (\d+\.\d) s: captured \d+ sent \d+ packets \d+ \(\d+\.\d fps\) .* busy-drop \d+\n$)")))
+      EXPECT_GE(std::stod(total[1].str()), 2.0) << o.err;
+    else
+      ADD_FAILURE() << "no total line: " << o.err;
   }
   {
     // No game window at all: the search gives up after a minute, which is

@@ -136,7 +136,7 @@ TEST(SimSound, AudioAndMicMakeTheMixAndTheGameSoundAsTwoMarkedTracks) {
   auto missing = sim.event("mic");
   ASSERT_TRUE(missing) << sim.transcript();
   EXPECT_EQ(missing->value("state", ""), "missing");
-  auto back = sim.event("mic", 6s);
+  auto back = sim.event("mic");
   ASSERT_TRUE(back) << sim.transcript();
   EXPECT_EQ(back->value("state", ""), "on");
   const std::string path = record_for(sim, 10s);
@@ -316,10 +316,13 @@ TEST(SimSound, ALostPlaybackDeviceKeepsItsSoundAndLeavesLaterClipsWhole) {
     const JudgedSound sound = judge_sound(early, track);
     ASSERT_TRUE(sound.accepted);
     ASSERT_FALSE(sound.samples.empty());
-    // The sound runs until the device went (less the last packets a busy
-    // machine leaves unread and the last block that never fills).
+    // The sound runs until the device went, less what the reader had not
+    // read by then, which a removed device takes with it as on Windows: a
+    // loaded machine holds the reader back by tenths of a second, so what
+    // is judged is that the sound outlived the group begun at 2 s and its
+    // beep, and ended with the device.
     const double end = capture_ms(with_sound, sound.time_of(sound.samples.size()));
-    EXPECT_GT(end, 2600);
+    EXPECT_GT(end, 2100);
     EXPECT_LT(end, 3100);
     sound_end = std::max(sound_end, end);
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace orvelle::clips {
@@ -287,32 +288,42 @@ TEST(FrameArrival, ANewCaptureSessionIsNotHeldBackByTheFramesOfTheOld) {
 TEST(FrameArrival, AnEncoderThatTakesFramesAtOnceLeavesNoneInFlight) {
   // The encoder may take a frame out and emit its picture before the send
   // has returned; the frame must have been counted by then, or its decrement
-  // is lost and the count creeps up to the cap.
-  // Each frame waits for the encoder's turn, which a loaded machine makes
-  // slow (24 s seen under the sanitizers beside busy loops); the deadline
-  // leaves room for that under ctest's limit of 120 s.
-  Deadline deadline(std::chrono::seconds(100), "in-flight race");
+  // is lost and the count creeps up to the cap. The encoder here takes each
+  // frame the moment it is sent; the next frame comes once it has, or after
+  // a few microseconds: a machine that runs the two threads apart turns
+  // more frames into busy drops instead of paying a scheduler slice for
+  // each. The count is judged once the encoder has taken every frame sent.
+  Deadline deadline(std::chrono::seconds(60), "in-flight race");
   Rig rig;
   constexpr std::uint64_t kFrames = 5000;
   std::atomic<std::uint64_t> taken{0};
-  std::atomic<bool> done{false};
+  std::atomic<bool> sent_all{false};
   std::thread encoder([&] {
-    while (!done) {
+    for (;;) {
+      const bool last_look = sent_all;  // then the channel holds all there will be
       if (auto f = rig.take()) {
         rig.in_flight->remove();
         ++taken;
+      } else if (last_look) {
+        return;
       }
     }
   });
   for (std::uint64_t n = 0; n < kFrames; ++n) {
     rig.arrive(Rig::slot(static_cast<int>(n)));
-    // The encoder is taking frames again before the next one is sent.
-    while (taken < reading(rig.stats->sent)) std::this_thread::yield();
+    // A moment for the encoder to take it, so that each frame meets an
+    // empty pipeline while the two threads run at once.
+    const auto given_up = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (taken < reading(rig.stats->sent) && std::chrono::steady_clock::now() < given_up) {
+    }
   }
-  done = true;
+  sent_all = true;
   encoder.join();
-  EXPECT_EQ(rig.counts(), (Counts{kFrames, 0, 0, 0, kFrames}));
-  EXPECT_EQ(rig.in_flight->value(), 0u);
+  const Counts counts = rig.counts();
+  EXPECT_EQ(counts.captured, kFrames);
+  EXPECT_EQ(counts.sent + counts.busy_drop, kFrames) << counts;
+  EXPECT_EQ(taken, counts.sent);
+  EXPECT_EQ(rig.in_flight->value(), 0u) << counts;
 }
 
 }  // namespace

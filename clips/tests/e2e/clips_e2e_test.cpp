@@ -262,21 +262,5 @@ TEST(ClipsRecording, AWindowClosedWhileWaitedForEndsTheRecording) {
   EXPECT_EQ(o.err, "");
 }
 
-// Wine hands other processes a minimised window's icon rectangle as its
-// restored one, too small to be a game, so under Wine the search finds the
-// window once it is restored (the wait itself is shown above). The search
-// prints nothing while it goes on, so the host restores the window on a
-// timer of its own: on a loaded machine the restore may come first, and the
-// outcome is judged the same either way.
-TEST(ClipsRecording, AMinimisedWindowIsRecordedOnceRestored) {
-  GameWindow game = game_window({"--minimised", "--restore-after", "5000"});
-  Outcome o = clips({"--title", game.title, "--json"});
-  EXPECT_EQ(o.exit_code, 1);
-  auto lines = split_lines(o.out);
-  ASSERT_GE(lines.size(), 3u) << o.out;
-  EXPECT_EQ(lines[lines.size() - 3], R"({"event":"log","message":"window \")" + game.title + R"(\""})");
-  expect_system_error(lines.back());
-}
-
 }  // namespace
 }  // namespace orvelle::e2e

@@ -45,6 +45,10 @@ struct Presenting {
   std::uint32_t published() { return file.u32(16); }
   double shown_time() { return file.slot_time(published() & 0xff); }
   std::uint32_t shown_generation() { return file.slot_generation(published() & 0xff); }
+  // The scripted picture's number, which its red channel carries.
+  int shown_picture() {
+    return file.bytes()[kFramesHeaderBytes + (published() & 0xff) * size.slot_bytes];
+  }
 
   ManualPlayTime time;
   FakeVideoReader reader;
@@ -220,6 +224,8 @@ TEST(Presenter, PicturesAtTheTopOfTheTimeRangeEndThere) {
   p.start();
   p.until([&] { return !p.state.seeking; });
   EXPECT_EQ(p.file.publications, 1);
+  // The three pictures' times are one in seconds: their pixels tell them apart.
+  EXPECT_EQ(p.shown_picture(), 0);
   {
     std::lock_guard lock(p.state.playback);
     p.state.playing = true;

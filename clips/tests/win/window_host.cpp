@@ -4,10 +4,9 @@
 // "<name> <handle>" for each and then "ready", and keeps them until its
 // standard input ends (or ten minutes pass, should its parent die unseen).
 //
-// With --game TITLE [--client WxH] [--minimised] [--restore-after MS] it
-// opens one ordinary game window instead (640 x 480 client pixels unless
-// told), prints "game <handle> <process id>" and "ready", and restores it
-// when told. The lines "grow" and "close" on its standard input give the
+// With --game TITLE [--client WxH] it opens one ordinary game window
+// instead (640 x 480 client pixels unless told) and prints
+// "game <handle> <process id>" and "ready". The lines "grow" and "close" on its standard input give the
 // window 640 x 480 client pixels or close it, at the moment the test has
 // seen what it waited for; it ends, too, when its standard input does.
 
@@ -74,7 +73,6 @@ orvelle::win::Handle start_watching_stdin() {
       reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentThreadId())), 0, nullptr));
 }
 
-constexpr UINT_PTR kRestoreTimer = 1;
 constexpr UINT kGiveUpAfter = 600'000;  // beyond any test's deadline
 constexpr DWORD kGameStyle = WS_OVERLAPPEDWINDOW;
 
@@ -87,37 +85,27 @@ SIZE outer(int width, int height) {
 
 int game_window(int argc, wchar_t** argv, HINSTANCE instance, const wchar_t* window_class) {
   const std::wstring title = argv[2];
-  bool minimised = false;
   int width = 640, height = 480;
-  UINT restore_after = 0;
   for (int i = 3; i < argc; ++i) {
     const std::wstring arg = argv[i];
     const bool valued = i + 1 < argc;
-    if (arg == L"--minimised") minimised = true;
-    else if (arg == L"--client" && valued && swscanf(argv[++i], L"%dx%d", &width, &height) == 2) {}
-    else if (arg == L"--restore-after" && valued) restore_after = std::stoul(argv[++i]);
+    if (arg == L"--client" && valued && swscanf(argv[++i], L"%dx%d", &width, &height) == 2) {}
     else return 2;
   }
   const SIZE size = outer(width, height);
   HWND w = CreateWindowExW(0, window_class, title.c_str(), kGameStyle, 40, 40, size.cx, size.cy,
                            nullptr, nullptr, instance, nullptr);
   if (!w) return 1;
-  ShowWindow(w, minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+  ShowWindow(w, SW_SHOWNOACTIVATE);
   std::printf("game %llx %lu\nready\n",
               static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(w)),
               GetCurrentProcessId());
   std::fflush(stdout);
   orvelle::win::Handle watcher = start_watching_stdin();
-  if (restore_after) SetTimer(w, kRestoreTimer, restore_after, nullptr);
   SetTimer(nullptr, 0, kGiveUpAfter, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == WM_TIMER && !msg.hwnd) break;  // given up
-    if (msg.message == WM_TIMER && msg.wParam == kRestoreTimer) {
-      KillTimer(w, kRestoreTimer);
-      ShowWindow(w, SW_RESTORE);
-      continue;
-    }
     if (msg.message == kCommand && msg.wParam == kClose) break;
     if (msg.message == kCommand && msg.wParam == kGrow) {
       const SIZE grown = outer(640, 480);

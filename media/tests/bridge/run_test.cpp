@@ -173,6 +173,23 @@ TEST(RunLoop, SourceCommandNarrowsAtOnce) {
   EXPECT_TRUE(loop.of("done").empty());  // source has no reply
 }
 
+// The prefer word decides only between playing sessions: a paused player it
+// names, even the current one, loses to the two that play.
+TEST(RunLoop, PreferPassesOverASessionThatDoesNotPlay) {
+  Loop loop;
+  auto spotify = loop.platform.add("Spotify.exe");
+  spotify->status = kPaused;
+  loop.platform.manager->current = spotify;
+  loop.platform.add("chrome");
+  loop.platform.add("msedge");
+  loop.config.prefer = "spotify";
+  ASSERT_TRUE(loop.go(500ms));
+  auto states = loop.of("state");
+  ASSERT_EQ(states.size(), 1u);
+  // Both began playing in the same refresh: the later in the list.
+  EXPECT_NE(states[0].find(R"("id":"msedge")"), std::string::npos) << states[0];
+}
+
 TEST(RunLoop, EndOfInputInABurstEndsAtOnce) {
   Loop loop;
   loop.platform.add("Spotify.exe");

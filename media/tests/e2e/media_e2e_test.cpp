@@ -5,12 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 namespace orvelle::e2e {
 namespace {
 
-TEST(MediaExe, StandsAlone) { ASSERT_TRUE(std::filesystem::exists(ORVELLE_MEDIA_EXE)); }
+// It imports only what Windows itself provides: API sets, which the loader
+// resolves, and DLLs that Wine keeps in its system folder; none of the
+// compiler's runtime DLLs need be beside it.
+TEST(MediaExe, StandsAlone) {
+  Outcome o = run_process({ORVELLE_MINGW_OBJDUMP, "-p", ORVELLE_MEDIA_EXE}, "");
+  ASSERT_EQ(o.exit_code, 0) << o.err;
+  const char* prefix = std::getenv("WINEPREFIX");
+  const auto system = std::filesystem::path(prefix ? prefix : ORVELLE_WINEPREFIX) / "drive_c" / "windows" / "system32";
+  static const std::regex import(R"(\n\s*DLL Name: (\S+))");
+  int imports = 0;
+  for (std::sregex_iterator i(o.out.begin(), o.out.end(), import), end; i != end; ++i, ++imports) {
+    std::string dll = (*i)[1];
+    std::ranges::transform(dll, dll.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_TRUE(dll.starts_with("api-ms-win-") || std::filesystem::exists(system / dll)) << dll;
+  }
+  EXPECT_GT(imports, 0) << o.out;
+}
 
 // Exactly one error line, LF only, the code in lower-case hexadecimal, and
 // exit code 1; unknown arguments are named on standard error and change

@@ -325,6 +325,27 @@ bool appears(const fs::path& file, std::chrono::seconds deadline) {
 
 const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
+// Shot times every 100 ms for four minutes: at each poll the program takes
+// the shots that are due before it looks at the status, so they show its polls.
+std::string shots_every_poll() {
+  std::string times = "0";
+  for (int t = 100; t <= 240'000; t += 100) times += "," + std::to_string(t);
+  return times;
+}
+
+// True once a poll has certainly run whole since now. The program started
+// after `spawned`, so its own time is less than the time since then: a shot
+// due later can only be taken by a poll to come, and one due later than the
+// moment that shot appeared only by a poll after that one.
+bool a_poll_ran(const fs::path& shots, std::chrono::steady_clock::time_point spawned) {
+  for (int i = 0; i < 2; ++i) {
+    auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - spawned);
+    auto due = (since.count() / 100 + 1) * 100;
+    if (!appears(shots / ("shot-" + std::to_string(due) + ".png"), kPatience)) return false;
+  }
+  return true;
+}
+
 TEST(SetupPage, MessagesActAndAnswersAreWrittenWhole) {
   Scratch scratch;
   fs::copy_file(ORVELLE_FAKE_INSTALLER_EXE, scratch.path / "installer.exe");
@@ -397,10 +418,11 @@ TEST(SetupStatus, DiskThenStatusFileDriveThePageInOrder) {
   Scratch scratch;
   fs::create_directories(scratch.path / "dir" / "sub");
   std::ofstream(scratch.path / "dir" / "a.bin", std::ios::binary) << std::string(2048, 'x');
+  const auto spawned = std::chrono::steady_clock::now();
   auto s = stand_in({"--status", scratch.windows("status"), "--log", "C:\\Temp\\a\"b.log",
                      "--dir", scratch.windows("dir"), "--expect", "4", "--result",
                      scratch.windows("result"), "--shots", scratch.windows("shots"),
-                     "--shot-at", "0,1500"});
+                     "--shot-at", "1500," + shots_every_poll()});
   Background& setup = *s.process;
   auto post = [&] { return next_post(setup, kPatience); };
   EXPECT_EQ(post(), R"({"type":"progress","value":0.5000})");
@@ -410,7 +432,8 @@ TEST(SetupStatus, DiskThenStatusFileDriveThePageInOrder) {
   std::ofstream(scratch.path / "status", std::ios::binary) << "failed\ndisk \"full\"\t!\n\ncode 5";
   EXPECT_EQ(post(), R"({"type":"failed","message":"disk \"full\"\t!  code 5","log":"C:\\Temp\\a\"b.log"})");
   std::ofstream(scratch.path / "status", std::ios::binary) << "done\n";
-  EXPECT_EQ(next_post(setup, std::chrono::milliseconds(600)), std::nullopt);  // finished once
+  ASSERT_TRUE(a_poll_ran(scratch.path / "shots", spawned));
+  EXPECT_EQ(next_post(setup, std::chrono::milliseconds(100)), std::nullopt);  // finished once
   EXPECT_TRUE(appears(scratch.path / "shots" / "shot-1500.png", kPatience));
   EXPECT_TRUE(contents(scratch.path / "shots" / "shot-0.png").starts_with(kPngSignature));
   ASSERT_TRUE(setup.send("close"));
@@ -633,9 +656,12 @@ TEST(SetupStatus, DoneOnceAbortAtOnceAndTheDemo) {
   {
     Scratch scratch;
     std::ofstream(scratch.path / "status", std::ios::binary) << "done\r\nlater lines";
-    auto s = stand_in({"--status", scratch.windows("status")});
+    const auto spawned = std::chrono::steady_clock::now();
+    auto s = stand_in({"--status", scratch.windows("status"), "--shots", scratch.windows("shots"),
+                       "--shot-at", shots_every_poll()});
     EXPECT_EQ(next_post(*s.process, kPatience), std::string(R"({"type":"installed"})"));
-    EXPECT_EQ(next_post(*s.process, std::chrono::milliseconds(600)), std::nullopt);
+    ASSERT_TRUE(a_poll_ran(scratch.path / "shots", spawned));
+    EXPECT_EQ(next_post(*s.process, std::chrono::milliseconds(100)), std::nullopt);
   }
   {
     Scratch scratch;

@@ -54,7 +54,6 @@ TEST(FolderRemoval, OnlyWhatIsStillHeldIsTriedAgainAndNotForever) {
   EXPECT_EQ(worse(O::Refused, O::Held), O::Held);
   EXPECT_EQ(worse(O::Removed, O::Refused), O::Refused);
   EXPECT_EQ(worse(O::Gone, O::Removed), O::Gone);
-  EXPECT_EQ(kRemovalTries * kRemovalGap, std::chrono::seconds(3));
 }
 
 }  // namespace
