@@ -1,7 +1,7 @@
 #pragma once
 // The browser's data folder of this process in the user's temporary folder:
-// had at the start (the folders that ended runs left behind swept first) and
-// removed on the way out.
+// made new by the window at the start (the folders that ended runs left
+// behind swept first) and removed on the way out.
 
 #include "common/win/owner.h"
 #include "common/win_error.h"

@@ -53,7 +53,7 @@ class WindowsEntries : public EntrySystem {
     if (!held) return Opened{nullptr, failed(held.error()), {}};
     auto opened = std::make_unique<HeldFolder>();
     opened->entry = std::move(*held);
-    opened->entry.final.clear();
+    std::wstring().swap(opened->entry.final);
     // Held folders are nested, each opened while the one above it is the
     // deepest held: their final paths are prefixes of one another, kept
     // once, so depth never costs a path per level.
