@@ -47,9 +47,12 @@ Status check_held(HeldEntry& entry, const std::wstring& folder_final, const std:
 Result<HeldEntry> hold_entry(const std::wstring& path, const std::wstring& folder_final,
                              const std::wstring& name, DWORD access, DWORD share);
 
-// Marks the held entry (a file, an empty folder or a link itself) to go
-// when its handle closes; read-only cleared first. The handle needs DELETE
-// and FILE_WRITE_ATTRIBUTES.
+// Deletes the held entry (a file, an empty folder or a link itself) through
+// its handle, which needs DELETE: at once and read-only or not where the
+// system takes FileDispositionInfoEx with POSIX semantics; elsewhere when
+// its handles close, a read-only file having its attribute cleared only when
+// it has no other name (and put back when it cannot go). A read-only file
+// with other names is then left, its attribute untouched.
 Status delete_held(const HeldEntry& entry);
 
 // HRESULT_FROM_WIN32(ERROR_STOPPED_ON_SYMLINK), 681, which mingw-w64 does not name.

@@ -64,21 +64,81 @@ Result<HeldEntry> hold_entry(const std::wstring& path, const std::wstring& folde
   return e;
 }
 
-Status delete_held(const HeldEntry& e) {
-  if (e.attributes & FILE_ATTRIBUTE_READONLY) {
-    FILE_BASIC_INFO basic{};
-    // Only the attributes a caller may set; zero times leave the times alone.
-    basic.FileAttributes = e.attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                           FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY |
-                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(e.handle.get(), FileBasicInfo, &basic, sizeof basic))
-      return error(last_error());
-  }
-  FILE_DISPOSITION_INFO gone{TRUE};
-  if (!SetFileInformationByHandle(e.handle.get(), FileDispositionInfo, &gone, sizeof gone))
+namespace {
+
+// FileDispositionInfoEx, its FILE_DISPOSITION_INFO_EX and its flags, as
+// documented: mingw-w64 names them only for targets newer than ours.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionInfoEx {
+  DWORD flags;
+};
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+constexpr DWORD kIgnoreReadOnly = 0x10;
+
+// The system, or the file system the entry is on, does not take the
+// extended disposition (before Windows 10 1809, FAT, network shares).
+bool extended_disposition_not_taken(DWORD code) {
+  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_INVALID_FUNCTION;
+}
+
+bool same_file(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+Status set_attributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // zero times leave the times alone
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))
     return error(last_error());
   return {};
+}
+
+Status mark_deleted(HANDLE handle) {
+  FILE_DISPOSITION_INFO gone{TRUE};
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone))
+    return error(last_error());
+  return {};
+}
+
+}  // namespace
+
+Status delete_held(const HeldEntry& e) {
+  HANDLE handle = e.handle.get();
+  // The name goes at once, even while others hold the file, and a
+  // read-only file goes without its attribute being touched.
+  DispositionInfoEx gone{kDispositionDelete | kPosixSemantics | kIgnoreReadOnly};
+  if (SetFileInformationByHandle(handle, kDispositionInfoEx, &gone, sizeof gone)) return {};
+  if (!extended_disposition_not_taken(GetLastError())) return error(last_error());
+  if (!(e.attributes & FILE_ATTRIBUTE_READONLY)) return mark_deleted(handle);
+
+  // Attributes belong to the file, not to the name: clearing read-only on a
+  // file with other names would leave it writable through them.
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+    return error(last_error());
+  if (standard.NumberOfLinks != 1)
+    return error(WinError{static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)),
+                          "read-only file with other names"});
+  // Changing attributes takes an access the entry was not opened with:
+  // asked for through the held handle, so it is the same file, and checked.
+  Handle writer(ReOpenFile(handle, FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+  if (!writer) return error(last_error());
+  if (!same_file(handle, writer.get())) return error(WinError{kStoppedOnLink, {}});
+  // Only the attributes a caller may set.
+  DWORD kept = e.attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (auto cleared = set_attributes(writer.get(), kept); !cleared) return cleared;
+  Status deleted = mark_deleted(handle);
+  // A file that stays keeps what it was.
+  if (!deleted) (void)set_attributes(writer.get(), kept | FILE_ATTRIBUTE_READONLY);
+  return deleted;
 }
 
 }  // namespace orvelle::win

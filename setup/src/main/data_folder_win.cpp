@@ -3,12 +3,15 @@
 #include "common/path_join.h"
 #include "common/utf.h"
 #include "common/win/error.h"
+#include "common/win/held_entry.h"
 #include "common/win/owner.h"
+#include "main/answer_files_win.h"
 #include "main/data_folder.h"
 #include "main/folder_listing_win.h"
 #include "main/folder_removal_win.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 namespace orvelle::setup {
 namespace {
@@ -50,7 +53,55 @@ bool process_may_run(std::uint32_t process_id) {
   return WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0;
 }
 
-Result<std::string> prepare_data_folder(const Result<std::string>& temp) {
+Result<win::LocalMemory<void>> admin_only_descriptor() {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr))
+    return error(win::last_error());
+  return win::LocalMemory<void>(descriptor);
+}
+
+bool process_elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  win::Handle owned(token);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+Result<win::Handle> make_own_folder(const std::string& path, bool elevated) {
+  auto failed = [&](const WinError& e) {
+    std::string text = error_message(e.code, e.message);
+    return error(WinError{e.code, "browser data folder " + path + (text.empty() ? "" : ": " + text)});
+  };
+  std::string full = long_path_form(path);
+  std::wstring wide = wide_path(full);
+  std::size_t cut = wide.rfind(L'\\');
+  auto parent = win::folder_final_path(wide.substr(0, cut + 1));
+  if (!parent) return failed(parent.error());
+  // What stays there (a link Wine opens as its target, something held) makes
+  // the folder fail to be made, which ends the start.
+  (void)remove_entry_at(full);
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+  win::LocalMemory<void> descriptor;
+  if (elevated) {
+    auto made = admin_only_descriptor();
+    if (!made) return failed(made.error());
+    descriptor = std::move(*made);
+    security.lpSecurityDescriptor = descriptor.get();
+  }
+  if (!CreateDirectoryW(wide.c_str(), elevated ? &security : nullptr)) return failed(win::last_error());
+  auto held = win::hold_entry(wide, *parent, wide.substr(cut + 1), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!held) return failed(held.error());
+  if ((held->attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (held->attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return failed(WinError{win::kStoppedOnLink, {}});
+  return std::move(held->handle);
+}
+
+Result<DataFolder> prepare_data_folder(const Result<std::string>& temp, bool elevated) {
   if (!temp) return error(temp.error());
   auto own = user_data_folder(*temp, GetCurrentProcessId());
   if (!own)
@@ -61,7 +112,9 @@ Result<std::string> prepare_data_folder(const Result<std::string>& temp) {
     for (const std::string& name : stale_data_folders(*entries, process_may_run))
       (void)remove_folder_tree(join_path(*temp, name));
   }
-  return *own;
+  auto held = make_own_folder(*own, elevated);
+  if (!held) return error(held.error());
+  return DataFolder{std::move(*own), std::move(*held)};
 }
 
 void remove_folder_patiently(const std::string& folder) {

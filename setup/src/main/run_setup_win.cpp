@@ -82,17 +82,21 @@ void clean_up() {
 }
 
 // The browser's data folder goes on every way out of run_setup, a failed
-// start-up included (the environment may have made it before a later step
+// start-up included (the environment may have filled it before a later step
 // failed), and after everything that used it is gone.
 class DataFolderRemoval {
  public:
-  explicit DataFolderRemoval(std::string folder) : folder_(std::move(folder)) {}
+  explicit DataFolderRemoval(DataFolder folder) : folder_(std::move(folder)) {}
   DataFolderRemoval(const DataFolderRemoval&) = delete;
   DataFolderRemoval& operator=(const DataFolderRemoval&) = delete;
-  ~DataFolderRemoval() { remove_folder_patiently(folder_); }
+  ~DataFolderRemoval() {
+    folder_.held.reset();  // held without delete sharing: it could not go
+    remove_folder_patiently(folder_.path);
+  }
+  const std::string& path() const { return folder_.path; }
 
  private:
-  std::string folder_;
+  DataFolder folder_;
 };
 
 }  // namespace
@@ -107,12 +111,14 @@ int run_setup(const std::vector<std::string>& args, const PageSetUp& set_up_page
     write_line(Stream::err, fmt::format("orvelle-setup: {}", e.text()));
     return 2;
   };
-  auto data_folder = prepare_data_folder(temp());
+  // Made before the window and the browser: no browser starts on a folder
+  // the window did not make.
+  auto data_folder = prepare_data_folder(temp(), process_elevated());
   if (!data_folder) return fail(data_folder.error());
-  DataFolderRemoval removal(*data_folder);
+  DataFolderRemoval removal(std::move(*data_folder));
   auto window = create_main_window(options);
   if (!window) return fail(window.error());
-  auto page = set_up_page(*window, options, *data_folder);
+  auto page = set_up_page(*window, options, removal.path());
   if (!page) return fail(page.error());
 
   ShowWindow(*window, options.offscreen ? SW_SHOWNOACTIVATE : SW_SHOW);

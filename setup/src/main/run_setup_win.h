@@ -10,8 +10,9 @@
 namespace orvelle::setup {
 
 // The exit code: 0 once the window has closed, 2 when the start-up failed
-// (its one line is then on standard error). The browser's data folder is
-// removed either way; the folders of ended runs are swept at the start.
+// (its one line is then on standard error, a data folder that cannot be
+// made new among the causes). The browser's data folder is made before the
+// window and removed either way; the folders of ended runs are swept first.
 // temp gives the temporary folder: temp_folder, or a test's own.
 int run_setup(const std::vector<std::string>& args, const PageSetUp& set_up_page,
               Result<std::string> (*temp)() = temp_folder);

@@ -611,6 +611,55 @@ TEST(SetupData, ItsOwnFolderGoesAtTheEndWithoutFollowingALinkPlantedInIt) {
   fs::remove_all(data);
 }
 
+// A link planted at the run's own data folder name before it starts (the
+// stand-in tells its process id and waits): the start fails, no browser is
+// started there, and nothing lands in the folder the link leads to.
+TEST(SetupData, ALinkAtItsOwnNameIsAFailedStartAndNothingIsWrittenThrough) {
+  Scratch scratch;
+  LinkTargets targets(scratch);
+  fs::create_directories(scratch.path / "temp");
+  auto s = start_windows(ORVELLE_SETUP_STAND_IN_EXE,
+                         {"--stand-in-wait", "--stand-in-temp", scratch.windows("temp"), "--result",
+                          scratch.windows("result")});
+  auto pid = s->next_line(std::chrono::seconds(60));
+  ASSERT_TRUE(pid && pid->starts_with("pid ")) << pid.value_or("(nothing)");
+  fs::create_directory_symlink(targets.folder,
+                               scratch.path / "temp" / ("orvelle-setup-webview-" + pid->substr(4)));
+  ASSERT_TRUE(s->send("go"));
+  std::vector<std::string> lines = s->lines_until("ready", kPatience);
+  if (!lines.empty() && lines.back() == "ready") s->send("close");
+  EXPECT_EQ(s->wait(std::chrono::seconds(60)), 2);
+  for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("data ")) << line;
+  EXPECT_TRUE(targets.whole());
+  EXPECT_FALSE(fs::exists(targets.folder / "EBWebView"));
+  EXPECT_FALSE(fs::exists(scratch.path / "result"));
+}
+
+// A stale folder holds a second name of a read-only file elsewhere: the
+// sweep never makes that file writable, the attribute being the file's.
+TEST(SetupData, TheSweepLeavesAReadOnlyFileWithAnotherNameReadOnly) {
+  ASSERT_TRUE(fs::exists(ORVELLE_SETUP_EXE));
+  Scratch scratch;
+  fs::path file = scratch.path / "read-only.txt";
+  std::ofstream(file) << "kept";
+  constexpr auto kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(file, kWrite, fs::perm_options::remove);
+  fs::path temp = wine_temp_folder();
+  ASSERT_FALSE(temp.empty());
+  fs::path stale = temp / "orvelle-setup-webview-999979";  // odd: never a running process
+  fs::remove_all(stale);
+  fs::create_directories(stale / "EBWebView");
+  fs::create_hard_link(file, stale / "EBWebView" / "second-name.txt");
+
+  Outcome o = run_windows(ORVELLE_SETUP_EXE, {"--ui", scratch.windows("ui"), "--result",
+                                              scratch.windows("result"), "--offscreen"});
+  EXPECT_EQ(o.exit_code, 2) << o.err;  // no WebView2 here: it ends after the sweep
+  EXPECT_EQ(fs::status(file).permissions() & kWrite, fs::perms::none);
+  EXPECT_EQ(contents(file), "kept");
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  fs::remove_all(stale);
+}
+
 TEST(SetupData, ATemporaryFolderThatCannotBeUsedIsAFailedStart) {
   // Set inside Wine: it takes neither TMP nor TEMP from here. Its own
   // GetTempPathW makes a relative one full, so the stand-in gives the

@@ -8,6 +8,7 @@
 #include "main/data_folder_win.h"
 #include "main/folder_removal_win.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,13 +64,16 @@ TEST(DataFolderWin, TheStartSweepsEndedRunsAndKeepsRunningOnes) {
     fs::create_directories(p / "EBWebView");
     std::ofstream(p / "EBWebView" / "Local State") << "{}";
   }
-  auto data = prepare_data_folder(temp_folder());
+  auto data = prepare_data_folder(temp_folder(), false);
   ASSERT_TRUE(data) << data.error().text();
-  EXPECT_EQ(native(*data), own);
+  EXPECT_EQ(native(data->path), own);
   EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(own / "EBWebView" / "Local State"));
+  // Its own name (an earlier process of the same id) is made new.
+  EXPECT_TRUE(fs::is_directory(own));
+  EXPECT_TRUE(fs::is_empty(own));
   EXPECT_TRUE(fs::exists(other));
-  remove_folder_patiently(*data);
+  data->held.reset();
+  remove_folder_patiently(data->path);
   EXPECT_FALSE(fs::exists(own));
   fs::remove_all(other);
 }
@@ -127,7 +131,7 @@ TEST(DataFolderWin, TheSweepRemovesLinksAsLinksAndNeverWhatTheyLeadTo) {
   ASSERT_EQ(GetFileAttributesW((stale / "EBWebView" / "inner").c_str()),
             DWORD{FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT});
 
-  auto data = prepare_data_folder(temp_folder());
+  auto data = prepare_data_folder(temp_folder(), false);
   ASSERT_TRUE(data) << data.error().text();
   EXPECT_TRUE(targets.whole());
   // Everything but the links went. Wine opens what a link points to, never
@@ -138,6 +142,80 @@ TEST(DataFolderWin, TheSweepRemovesLinksAsLinksAndNeverWhatTheyLeadTo) {
     EXPECT_EQ(left, (std::set<std::string>{"EBWebView", "EBWebView\\inner", "file-link"}));
   }
   test::unix_remove(stale);
+  data->held.reset();
+  remove_folder_patiently(data->path);
+}
+
+// Its own name is made new whatever stands there, as itself: a folder left
+// with something in it, a file; a link it cannot remove as itself (Wine
+// opens what it points to) fails, and what it points to is untouched.
+TEST(DataFolderWin, ItsFolderIsMadeNewAsItselfOrNotAtAll) {
+  auto temp = temp_folder();
+  ASSERT_TRUE(temp);
+  Targets targets(native(*temp));
+  auto utf8 = [](const fs::path& p) { return utf16_to_utf8(p.u16string()); };
+  fs::path left = targets.root / "left";
+  fs::create_directories(left / "EBWebView");
+  std::ofstream(left / "EBWebView" / "Local State") << "{}";
+  fs::path file = targets.root / "file";
+  std::ofstream(file) << "x";
+  for (const fs::path& p : {left, file}) {
+    auto made = make_own_folder(utf8(p), false);
+    ASSERT_TRUE(made) << made.error().text();
+    EXPECT_TRUE(fs::is_directory(p) && fs::is_empty(p)) << p;
+  }
+  fs::path link = targets.root / "link";
+  ASSERT_TRUE(test::unix_link(targets.folder, link));
+  auto made = make_own_folder(utf8(link), false);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)));
+  EXPECT_TRUE(made.error().message.starts_with("browser data folder " + utf8(link))) << made.error().message;
+  EXPECT_TRUE(targets.whole());
+  EXPECT_EQ(std::distance(fs::directory_iterator(targets.folder), fs::directory_iterator()), 2);
+}
+
+// Made elevated, the folder gives full control to Administrators and SYSTEM
+// only, inherited below it and nothing inherited from above. Wine keeps no
+// access list on files (it makes one up from the Unix mode), so the list is
+// read back from a kernel object made with the same descriptor.
+TEST(DataFolderWin, MadeElevatedOnlyAdministratorsAndSystemHaveIt) {
+  auto descriptor = admin_only_descriptor();
+  ASSERT_TRUE(descriptor) << descriptor.error().text();
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor->get(), FALSE};
+  win::Handle event(CreateEventW(&security, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR read = nullptr;
+  ASSERT_EQ(GetSecurityInfo(event.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &read),
+            DWORD{ERROR_SUCCESS});
+  win::LocalMemory<void> owned(read);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(read, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  ASSERT_NE(dacl, nullptr);
+  ASSERT_EQ(dacl->AceCount, 2);
+  std::set<WELL_KNOWN_SID_TYPE> granted;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    EXPECT_EQ(allowed->Mask, DWORD{FILE_ALL_ACCESS});
+    for (WELL_KNOWN_SID_TYPE type : {WinBuiltinAdministratorsSid, WinLocalSystemSid})
+      if (IsWellKnownSid(&allowed->SidStart, type)) granted.insert(type);
+  }
+  EXPECT_EQ(granted, (std::set<WELL_KNOWN_SID_TYPE>{WinBuiltinAdministratorsSid, WinLocalSystemSid}));
+
+  // The folder is made with it (Wine takes the descriptor, keeping none).
+  auto temp = temp_folder();
+  ASSERT_TRUE(temp);
+  Targets targets(native(*temp));
+  auto made = make_own_folder(utf16_to_utf8((targets.root / "elevated").u16string()), true);
+  ASSERT_TRUE(made) << made.error().text();
+  EXPECT_TRUE(fs::is_directory(targets.root / "elevated"));
 }
 
 TEST(DataFolderWin, ARemovalEndsAtOnceUnlessSomethingIsStillHeld) {
@@ -174,6 +252,35 @@ TEST(DataFolderWin, ARemovalEndsAtOnceUnlessSomethingIsStillHeld) {
   remove_folder_patiently(utf8(with_link));
   EXPECT_LT(std::chrono::steady_clock::now() - start, kRemovalTries * kRemovalGap);
   EXPECT_TRUE(targets.whole());
+}
+
+// A read-only file goes; one with a second name elsewhere never has its
+// attribute, which is the file's, cleared: the name goes where the system
+// deletes it without touching attributes, else it stays with its folder.
+TEST(DataFolderWin, ARemovalNeverClearsReadOnlyOnAFileWithAnotherName) {
+  auto temp = temp_folder();
+  ASSERT_TRUE(temp);
+  Targets targets(native(*temp));
+  fs::path folder = targets.root / "stale";
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "sub" / "read-only.txt") << "r";
+  fs::path other = targets.root / "other.txt";
+  std::ofstream(other) << "kept";
+  ASSERT_TRUE(SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateHardLinkW((folder / "second-name.txt").c_str(), other.c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW((folder / "sub" / "read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+
+  RemovalOutcome outcome = remove_folder_tree(utf16_to_utf8(folder.u16string()));
+  EXPECT_FALSE(fs::exists(folder / "sub"));
+  EXPECT_EQ(GetFileAttributesW(other.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+  if (outcome == RemovalOutcome::Removed) {
+    EXPECT_FALSE(fs::exists(folder));
+  } else {
+    EXPECT_EQ(outcome, RemovalOutcome::Held);
+    EXPECT_TRUE(fs::exists(folder / "second-name.txt"));
+  }
+  std::printf("removal with a second name: %d\n", static_cast<int>(outcome));
+  SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 // Like the browser, it makes the data folder, which the clean-up removes;
 // with the word --stand-in-fail the page's set-up fails after that, as an
 // environment that made its folder and then failed would; with
-// --stand-in-temp FOLDER, FOLDER is the temporary folder the system gave.
+// --stand-in-temp FOLDER, FOLDER is the temporary folder the system gave;
+// with --stand-in-wait it prints "pid N" and starts only once a line has
+// come on standard input, so a test can put something at the data folder's
+// name first.
 
 #include "common/console.h"
 #include "common/win/arguments.h"
@@ -205,5 +208,13 @@ int main() {
   setup::g_fail_after_data = std::ranges::find(args, "--stand-in-fail") != args.end();
   if (auto at = std::ranges::find(args, "--stand-in-temp"); at != args.end() && at + 1 != args.end())
     setup::g_temp = *(at + 1);
+  if (std::ranges::find(args, "--stand-in-wait") != args.end()) {
+    write_line(Stream::out, fmt::format("pid {}", GetCurrentProcessId()));
+    // Byte by byte, so nothing after the line is taken from the page's commands.
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+    }
+  }
   return setup::run_setup(args, setup::stand_in_page, setup::given_temp_folder);
 }
