@@ -14,7 +14,7 @@
 namespace orvelle::clips {
 namespace {
 
-constexpr Ticks kInterval{166'666};
+constexpr Ticks kFrameTime{166'666};
 constexpr Size kSize{1920, 1080};
 
 int picture_object;
@@ -44,7 +44,7 @@ struct Rig {
     receiver = std::move(rx);
     handler = std::make_unique<FrameArrival>(FrameHandlerSetup{
         .sender = std::move(tx), .stats = stats, .in_flight = in_flight, .ring = ring,
-        .interval = kInterval, .converter = std::make_unique<BenchConverter>(), .expected = kSize,
+        .frame_time = kFrameTime, .converter = std::make_unique<BenchConverter>(), .expected = kSize,
         .send = true});
   }
 };
@@ -69,7 +69,7 @@ void BM_FrameArrivalSent(benchmark::State& state) {
   rig.in_flight->remove();
   count_from_here();
   for (auto _ : state) {
-    frame.t += kInterval;
+    frame.t += kFrameTime;
     on_frame_arrived(*rig.handler, frame);
     // The encoder's side, so the channel never fills.
     rig.receiver.try_receive(taken);
@@ -97,7 +97,7 @@ void BM_FrameChannelRoundTrip(benchmark::State& state) {
   std::optional<CapturedFrame> taken;
   count_from_here();
   for (auto _ : state) {
-    tx.send(CapturedFrame{picture(), Ticks{0}, kInterval});
+    tx.send(CapturedFrame{picture(), Ticks{0}, kFrameTime});
     rx.try_receive(taken);
   }
   report(state);

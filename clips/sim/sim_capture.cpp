@@ -127,7 +127,7 @@ Result<std::unique_ptr<RunningCapture>> SimCaptureFactory::start() {
 
   capture->arrival = std::make_unique<FrameArrival>(FrameHandlerSetup{
       .sender = std::move(sender), .stats = s.stats, .in_flight = capture->flight, .ring = s.ring,
-      .interval = plan->interval, .window = s.windows.handle(), .converter = std::move(converter),
+      .frame_time = plan->frame_time, .window = s.windows.handle(), .converter = std::move(converter),
       .expected = plan->area.item, .send = encoder != nullptr});
   if (encoder)
     capture->encoder = spawn_encoder_thread({std::make_shared<X264Transform>(std::move(encoder)),

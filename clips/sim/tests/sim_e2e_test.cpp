@@ -16,10 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -107,6 +109,59 @@ TEST(SimRecorder, SavesTheLastSecondsAsTheClientAsksForThem) {
 
   sim.process->send(R"({"cmd":"stop"})");
   EXPECT_EQ(sim.process->wait(60s), 0);
+}
+
+// A game faster than --fps is thinned to it, one slower keeps its own rate,
+// and no two pictures come closer than half a frame time of --fps: a 144 Hz
+// game at 60 steps by 13.9 and 20.8 ms, 60 a second. The rate is read from
+// ffprobe's frame times. A step longer than a frame time and a game frame
+// together is a picture the loaded machine lost (a late game thread, a busy
+// encoder), which the pacing cannot give back; it is left out of the rate.
+TEST(SimRecorder, AClipKeepsTheAskedRateWhateverTheGamePresents) {
+  struct Case {
+    int game, fps;
+  } cases[] = {{144, 60}, {60, 30}};
+  std::vector<std::unique_ptr<Sim>> sims;
+  for (const Case& c : cases) {
+    const std::string hz = std::to_string(c.game);
+    sims.push_back(std::make_unique<Sim>(
+        R"({"clock": "capture", "window": {"title": "Game", "width": 640, "height": 360, "refresh": )" +
+            hz + R"(}, "fps": )" + hz + "}",
+        std::vector<std::string>{"--title", "Game", "--json", "--fps", std::to_string(c.fps),
+                                 "--seconds", "5"}));
+  }
+  for (auto& sim : sims) ASSERT_TRUE(sim->event("status")) << sim->transcript();
+  std::this_thread::sleep_until(sims[0]->recording() + 8500ms);
+  for (std::size_t n = 0; n < sims.size(); ++n) {
+    Sim& sim = *sims[n];
+    const Case c = cases[n];
+    const std::string what = std::to_string(c.game) + " Hz at --fps " + std::to_string(c.fps);
+    sim.save("rate", sim.dir.file("rate.mp4"));
+    auto saved = sim.event("save");
+    ASSERT_TRUE(saved) << what << "\n" << sim.transcript();
+    JudgedClip clip = judge_good_clip(sim.dir.file("rate.mp4"));
+    ASSERT_GE(clip.pictures.size(), 2u) << what;
+    // Each picture lasts one frame time: the clip ends one after its last.
+    const double last_ms = std::chrono::duration<double, std::milli>(clip.pictures.back().time).count();
+    EXPECT_NEAR(saved->value("durationSec", 0.0) * 1000, last_ms + 1000.0 / c.fps, 0.5) << what;
+
+    const double frame_ms = 1000.0 / c.fps, game_ms = 1000.0 / c.game;
+    double shortest = frame_ms, counted_ms = 0;
+    int counted = 0;
+    for (std::size_t i = 1; i < clip.pictures.size(); ++i) {
+      const double step =
+          std::chrono::duration<double, std::milli>(clip.pictures[i].time - clip.pictures[i - 1].time).count();
+      shortest = std::min(shortest, step);
+      if (step > frame_ms + game_ms + 0.5) continue;
+      counted_ms += step;
+      ++counted;
+    }
+    ASSERT_GT(counted_ms, 4000) << what << ": most of the clip was lost";
+    EXPECT_NEAR(counted / counted_ms * 1000, std::min(c.fps, c.game), 1.0) << what;
+    EXPECT_GE(shortest, frame_ms / 2 - 0.1) << what;
+    sim.process->send(R"({"cmd":"stop"})");
+    EXPECT_EQ(sim.process->wait(60s), 0) << what;
+  }
 }
 
 // A pipe stands for a disk that takes its time: a writer cannot open the

@@ -68,13 +68,13 @@ std::uint32_t scaled_bitrate(std::uint32_t bitrate, Size encode, std::uint32_t f
 
 Ticks min_update_interval(std::uint32_t fps, std::uint32_t refresh_hz) {
   const std::int64_t second = kTicksPerSecond.count();
-  const std::int64_t frame_time = second / std::max<std::uint32_t>(fps, 1);
-  const std::int64_t floor = 3 * frame_time / 4;
+  const std::int64_t frame = frame_time(fps).count();
+  const std::int64_t floor = 3 * frame / 4;
   // Taken at its word, a monitor that reports 1 Hz would pace a 60 fps
   // recording to two pictures a second.
   const std::int64_t period = refresh_hz <= 1 ? 0 : second / refresh_hz;
   if (period == 0) return Ticks{floor};
-  const std::int64_t periods = std::max<std::int64_t>(frame_time / period, 1);
+  const std::int64_t periods = std::max<std::int64_t>(frame / period, 1);
   return Ticks{std::max(periods * period - period / 2, floor)};
 }
 
@@ -87,6 +87,7 @@ Result<CapturePlan> plan_capture(const RecorderOptions& options, const WindowGeo
   plan.encode = *encode;
   plan.bitrate = scaled_bitrate(options.bitrate, plan.encode, options.fps);
   plan.interval = min_update_interval(options.fps, refresh_hz);
+  plan.frame_time = frame_time(options.fps);
   return plan;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The decisions of starting a capture, apart from the platform that answers
 // them: which part of the captured picture is encoded, at what size and
-// bitrate, at what pacing interval, which stages run, and the lines logged.
+// bitrate, at what update interval and frame time, which stages run, and the
+// lines logged.
 // The Windows capture start (capture_session_win.cpp) reads the window's
 // facts from the system; the simulation passes facts of its own.
 //
@@ -53,10 +54,12 @@ Result<Size> encode_size(const CaptureArea& area);
 // rate (x0.75 below 31 fps, x1.5 from 120), clamped to 1.5 to 60 Mbit/s.
 std::uint32_t scaled_bitrate(std::uint32_t bitrate, Size encode, std::uint32_t fps);
 
-// The capture's pacing interval: the whole refresh periods that fit in one
-// frame time less half a period, never below three quarters of the frame
-// time (the floor alone when the refresh rate is unknown: 0, or 1, which the
-// display settings report for "the hardware's default rate").
+// The capture session's minimum update interval, a hint to the system that
+// leaves room for jitter (the pacing grid, pacing.h, steps by the frame time):
+// the whole refresh periods that fit in one frame time less half a period,
+// never below three quarters of the frame time (the floor alone when the
+// refresh rate is unknown: 0, or 1, which the display settings report for
+// "the hardware's default rate").
 Ticks min_update_interval(std::uint32_t fps, std::uint32_t refresh_hz);
 
 // Everything above, for one window.
@@ -64,7 +67,8 @@ struct CapturePlan {
   CaptureArea area;
   Size encode;
   std::uint32_t bitrate = 0;
-  Ticks interval{0};
+  Ticks interval{0};    // the capture's minimum update interval
+  Ticks frame_time{0};  // of --fps: the pacing grid's step and each picture's duration
 };
 Result<CapturePlan> plan_capture(const RecorderOptions& options, const WindowGeometry& window,
                                  std::uint32_t refresh_hz);

@@ -201,7 +201,7 @@ Result<CaptureSession> start_capture(const CaptureActivation& activation,
   auto in_flight = std::make_shared<InFlight>();  // this session's own count
   run->handler = FrameArrivedHandler::make(FrameHandlerSetup{
       .sender = std::move(sender), .stats = stats, .in_flight = in_flight, .ring = ring,
-      .interval = plan->interval, .window = window, .converter = std::move(converter),
+      .frame_time = plan->frame_time, .window = window, .converter = std::move(converter),
       .expected = plan->area.item, .send = encoder.has_value()});
   EventRegistrationToken token{};
   ORVELLE_TRY(checked(run->pool->add_FrameArrived(run->handler.get(), &token)));

@@ -5,7 +5,7 @@
 namespace orvelle::clips {
 
 FrameArrival::FrameArrival(FrameHandlerSetup setup)
-    : setup_(std::move(setup)), pacer_(setup_.interval) {}
+    : setup_(std::move(setup)), pacer_(setup_.frame_time) {}
 
 void on_frame_arrived(FrameArrival& state, ArrivedFrame& frame) {
   FrameHandlerSetup& s = state.setup_;
@@ -29,7 +29,7 @@ void on_frame_arrived(FrameArrival& state, ArrivedFrame& frame) {
     }
     // A frame the timeline drops (the window still minimised, or inside a
     // pause) leaves the grid where it was.
-    std::optional<Ticks> placed = time_video_frame(*s.ring, *t, s.interval, s.window);
+    std::optional<Ticks> placed = time_video_frame(*s.ring, *t, s.frame_time, s.window);
     if (!placed) return;
     clip_time = *placed;
     state.pacer_.advance(*t);
@@ -52,7 +52,7 @@ void on_frame_arrived(FrameArrival& state, ArrivedFrame& frame) {
   // Counted before the send: the encoder may take the frame out and emit its
   // picture before send returns.
   s.in_flight->add();
-  switch (s.sender.send(CapturedFrame{std::move(*converted), clip_time, s.interval})) {
+  switch (s.sender.send(CapturedFrame{std::move(*converted), clip_time, s.frame_time})) {
     case SendResult::sent:
       count(stats.sent);
       return;

@@ -59,7 +59,7 @@ struct FrameHandlerSetup {
   std::shared_ptr<CaptureStats> stats;
   std::shared_ptr<InFlight> in_flight;      // this capture session's
   std::shared_ptr<Ring> ring;
-  Ticks interval{0};                        // the pacing interval
+  Ticks frame_time{0};                      // of --fps: the pacing grid's step, each picture's duration
   WindowHandle window = nullptr;            // the game window
   std::unique_ptr<FrameConversion> converter;  // absent with --stage capture
   Size expected;                            // the capture item's size at the start

@@ -16,7 +16,7 @@ namespace orvelle::clips {
 struct CapturedFrame {
   FrameTexture texture;  // the converted picture, owned by the message
   Ticks time{0};         // its clip time
-  Ticks duration{0};     // the pacing interval
+  Ticks duration{0};     // one frame time of --fps
 };
 
 inline constexpr std::size_t kFrameChannelCapacity = 2;

@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/try.h"
 #include "mp4/marking.h"
+#include "shared/options.h"
 
 #include <fmt/format.h>
 
@@ -72,7 +73,7 @@ Status write_sound(Muxer& muxer, std::uint32_t stream, const std::vector<Packet>
 // Every group, oldest first; the result is the clip's end, the end of its
 // last picture (sound after it does not lengthen the clip).
 Result<Ticks> write_groups(Muxer& muxer, const Streams& streams, const SaveJob& job, Ticks base) {
-  const Ticks default_duration{10'000'000 / std::max<std::uint32_t>(job.fps, 1)};
+  const Ticks default_duration = frame_time(job.fps);
   Ticks end{0};
   Ticks last_mix{-1}, last_game{-1};
   for (const auto& group : job.groups) {

@@ -85,7 +85,7 @@ void start_ring(Ring& ring, Ticks t) {
   ring.last_video_end_ = Ticks{0};
 }
 
-std::optional<Ticks> time_video_frame(Ring& ring, Ticks t, Ticks interval,
+std::optional<Ticks> time_video_frame(Ring& ring, Ticks t, Ticks duration,
                                              WindowHandle window) {
   std::lock_guard lock(ring.mutex_);
   if (ring.pause_start_) {
@@ -102,7 +102,7 @@ std::optional<Ticks> time_video_frame(Ring& ring, Ticks t, Ticks interval,
   }
   auto offset = ring.offset_at(t);
   if (!offset) return std::nullopt;
-  ring.last_video_end_ = t + interval;
+  ring.last_video_end_ = t + duration;
   return t - ring.base_ - *offset;
 }
 

@@ -134,7 +134,7 @@ class Ring {
 void start_ring(Ring& ring, Ticks t);
 // The clip time of a frame captured at t, or nothing when the frame is to be
 // dropped (the window is still minimised, or t lies inside a pause).
-std::optional<Ticks> time_video_frame(Ring& ring, Ticks t, Ticks interval, WindowHandle window);
+std::optional<Ticks> time_video_frame(Ring& ring, Ticks t, Ticks duration, WindowHandle window);
 // One encoded picture, its time already a clip time. A key frame opens a new
 // group; older groups leave once the rest span more than seconds + 1 s.
 void append_video_packet(Ring& ring, Packet packet);

@@ -2,6 +2,9 @@
 // The command line of orvelle-clips: one record for every option of every
 // mode, and the choice of the mode.
 
+#include "common/media_time.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +18,12 @@ namespace orvelle::clips {
 enum class CaptureStage { Capture = 0, Convert = 1, Full = 2 };
 // The encoder's input layout.
 enum class InputFormat { Automatic = 0, Nv12 = 1, Bgra = 2 };
+
+// One picture's time at fps pictures a second (fps 0 counts as 1): the step
+// of the pacing grid and each picture's duration in the clip.
+constexpr Ticks frame_time(std::uint32_t fps) {
+  return Ticks{kTicksPerSecond.count() / std::max<std::uint32_t>(fps, 1)};
+}
 
 struct RecorderOptions {
   std::uint32_t pid = 0;

@@ -163,6 +163,8 @@ TEST(CapturePlan, PlansAWindowAndLogsIt) {
   EXPECT_EQ(plan->encode, (Size{1280, 720}));
   EXPECT_EQ(plan->bitrate, 4'444'444u);
   EXPECT_EQ(plan->interval, Ticks{145'831});
+  // The grid steps by the whole frame time, not by the shorter interval.
+  EXPECT_EQ(plan->frame_time, Ticks{166'666});
   EXPECT_EQ(capturing_line(*plan, "NVIDIA H.264 Encoder MFT", 60),
             "capturing 1280x720 (window 1296x759, crop +8+31), encoder \"NVIDIA H.264 Encoder MFT\" "
             "@ 60 fps, 4444 kbit/s");

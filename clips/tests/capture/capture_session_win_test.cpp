@@ -10,6 +10,7 @@
 #include "capture/window_geometry_win.h"
 #include "common/console.h"
 #include "encode/h264_encoder_win.h"
+#include "shared/options.h"
 #include "support/deadline.h"
 #include "win/d3d_device.h"
 #include "win/fake_capture.h"
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 using win::ComPtr;
 
 constexpr std::uint32_t kWidth = 320, kHeight = 180;
-constexpr Ticks kInterval{124'999};
+constexpr Ticks kFrameTime = frame_time(60);
 
 class CaptureRunTest : public testing::Test {
  protected:
@@ -58,7 +59,7 @@ class CaptureRunTest : public testing::Test {
     run->pool = pool;
     run->handler = FrameArrivedHandler::make(FrameHandlerSetup{
         .sender = std::move(tx), .stats = stats, .in_flight = in_flight, .ring = ring,
-        .interval = kInterval, .converter = gpu_conversion(std::move(*converter)),
+        .frame_time = kFrameTime, .converter = gpu_conversion(std::move(*converter)),
         .expected = {kWidth, kHeight}, .send = true});
     EventRegistrationToken token;
     ASSERT_EQ(pool->add_FrameArrived(run->handler.get(), &token), S_OK);
@@ -74,7 +75,7 @@ class CaptureRunTest : public testing::Test {
 
   // One frame through the pool's delegate, as a capture worker thread does it.
   void arrive(int n) {
-    pool->queue(win::make_com<fake::Frame>(texture, 10'000'000'000 + n * kInterval.count(),
+    pool->queue(win::make_com<fake::Frame>(texture, 10'000'000'000 + n * kFrameTime.count(),
                                         win::SizeInt32{kWidth, kHeight}));
     run->handler->Invoke(pool.get(), nullptr);
   }

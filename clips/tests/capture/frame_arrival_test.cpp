@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace orvelle::clips {
 namespace {
 
-constexpr Ticks kInterval{124'999};  // 60 fps on a 60 Hz monitor
+constexpr Ticks kFrameTime = frame_time(60);  // 166,666
 constexpr Ticks kT0 = std::chrono::seconds(1000);  // capture time of the first frame
 constexpr Size kSize{1296, 759};
 
@@ -80,7 +84,7 @@ struct Rig {
   FakeConverter* converter = nullptr;
   std::unique_ptr<FrameArrival> handler;
 
-  explicit Rig(CaptureStage stage = CaptureStage::Full) {
+  explicit Rig(CaptureStage stage = CaptureStage::Full, Ticks frame_time = kFrameTime) {
     auto [tx, rx] = make_frame_channel();
     receiver = std::move(rx);
     std::unique_ptr<FakeConverter> c;
@@ -88,7 +92,7 @@ struct Rig {
     converter = c.get();
     handler = std::make_unique<FrameArrival>(FrameHandlerSetup{
         .sender = std::move(tx), .stats = stats, .in_flight = in_flight, .ring = ring,
-        .interval = kInterval, .converter = std::move(c), .expected = kSize,
+        .frame_time = frame_time, .converter = std::move(c), .expected = kSize,
         .send = stage == CaptureStage::Full});
   }
 
@@ -98,7 +102,7 @@ struct Rig {
     on_frame_arrived(*handler, f);
   }
   // The nth slot of the pacing grid.
-  static Ticks slot(int n) { return kT0 + n * kInterval; }
+  static Ticks slot(int n) { return kT0 + n * kFrameTime; }
 
   Counts counts() const {
     return {reading(stats->captured), reading(stats->paced_out), reading(stats->busy_drop),
@@ -112,23 +116,29 @@ struct Rig {
 };
 
 TEST(Pacer, KeepsAFixedGridAndRestartsItAfterAStall) {
-  constexpr Ticks I = kInterval, half{62'499};
+  constexpr Ticks I = kFrameTime, quarter{41'666}, half{83'333};
   struct Case {
     const char* what;
     std::vector<Ticks> times;
     std::vector<bool> pass;
   } cases[] = {
       {"the first frame always passes", {kT0}, {true}},
-      {"half an interval early still counts", {kT0, kT0 + I - half}, {true, true}},
-      {"one tick more is paced out", {kT0, kT0 + I - half - Ticks{1}}, {true, false}},
+      {"a quarter of a frame time early still counts", {kT0, kT0 + I - quarter}, {true, true}},
+      {"one tick more is paced out", {kT0, kT0 + I - quarter - Ticks{1}}, {true, false}},
+      {"half a frame time after the last picture still counts",
+       {kT0, kT0 + I + half, kT0 + 2 * I}, {true, true, true}},
+      {"sooner is paced out, even on its slot", {kT0, kT0 + I + half, kT0 + 2 * I - Ticks{1}},
+       {true, true, false}},
+      {"a game at twice the rate loses every other frame",
+       {kT0, kT0 + I / 2, kT0 + I, kT0 + 3 * I / 2, kT0 + 2 * I}, {true, false, true, false, true}},
       {"a game three times faster is thinned to one frame a slot",
        {kT0, kT0 + I / 3, kT0 + 2 * I / 3, kT0 + I, kT0 + 4 * I / 3, kT0 + 5 * I / 3, kT0 + 2 * I},
-       {true, false, true, false, false, true, false}},
-      {"a frame late by less than an interval keeps the grid",
-       {kT0, kT0 + 3 * I / 2, kT0 + 2 * I - half}, {true, true, true}},
+       {true, false, false, true, false, false, true}},
+      {"a frame late by two frame times keeps the grid",
+       {kT0, kT0 + 3 * I, kT0 + 3 * I + half}, {true, true, true}},
       {"after a stall the grid restarts at the late frame",
-       {kT0, kT0 + 3 * I + Ticks{5}, kT0 + 4 * I + Ticks{5} - half,
-        kT0 + 5 * I + Ticks{5} - half - Ticks{1}},
+       {kT0, kT0 + 3 * I + Ticks{5}, kT0 + 4 * I + Ticks{5} - quarter,
+        kT0 + 5 * I + Ticks{5} - quarter - Ticks{1}},
        {true, true, true, false}},
   };
   for (const Case& c : cases) {
@@ -144,10 +154,66 @@ TEST(Pacer, KeepsAFixedGridAndRestartsItAfterAStall) {
   }
 }
 
+// Ten seconds of a game presenting at its own rate, with and without
+// jitter, through the frame handler: the clip gets the asked rate (the
+// game's when it is slower), never two pictures closer than half a frame
+// time, each lasting one frame time.
+// The steps README gives for a game that presents steadily, in its periods.
+struct ReadmeSteps {
+  std::uint32_t game, fps;
+  std::vector<long> periods;
+};
+const ReadmeSteps kReadmeSteps[] = {{120, 60, {2}}, {30, 60, {1}}, {144, 60, {2, 3}}};
+
+TEST(FrameArrival, AGameAtAnyRateGivesTheAskedRateOrItsOwn) {
+  constexpr int kSeconds = 10;
+  constexpr std::int64_t kJitter = 20'000;  // 2 ms either way
+  std::uint32_t seed = 41;
+  for (std::uint32_t fps : {30u, 60u, 120u}) {
+    for (std::uint32_t game : {30u, 60u, 120u, 144u, 165u, 240u}) {
+      for (bool jitter : {false, true}) {
+        const Ticks T = frame_time(fps);
+        Rig rig(CaptureStage::Full, T);
+        std::mt19937 random(seed++);
+        std::uniform_int_distribution<std::int64_t> spread(-kJitter, kJitter);
+        std::vector<Ticks> kept;
+        for (std::int64_t k = 0; k < std::int64_t{kSeconds} * game; ++k) {
+          const Ticks t = kT0 + Ticks{k * kTicksPerSecond.count() / game} +
+                          Ticks{jitter && k > 0 ? spread(random) : 0};
+          rig.arrive(t);
+          while (auto f = rig.take()) {
+            rig.in_flight->remove();
+            EXPECT_EQ(f->duration, T);
+            kept.push_back(f->time);
+          }
+        }
+        const std::string what = std::to_string(game) + " Hz at --fps " + std::to_string(fps) +
+                                 (jitter ? " with jitter" : "");
+        ASSERT_GE(kept.size(), 2u) << what;
+        const double rate = static_cast<double>(kept.size() - 1) / seconds_of(kept.back() - kept.front());
+        EXPECT_NEAR(rate, std::min(fps, game), 1.0) << what;
+        Ticks closest = kept[1] - kept[0];
+        for (std::size_t i = 1; i < kept.size(); ++i) closest = std::min(closest, kept[i] - kept[i - 1]);
+        EXPECT_GE(closest, T / 2) << what;
+        for (const ReadmeSteps& r : kReadmeSteps) {
+          if (jitter || r.game != game || r.fps != fps) continue;
+          for (std::size_t i = 1; i < kept.size(); ++i) {
+            const double step = static_cast<double>((kept[i] - kept[i - 1]).count()) * game / 1e7;
+            EXPECT_NEAR(step, std::round(step), 0.01) << what << " step " << i;
+            EXPECT_NE(std::find(r.periods.begin(), r.periods.end(), std::lround(step)), r.periods.end())
+                << what << " step " << i << ": " << step << " periods";
+          }
+        }
+        EXPECT_EQ(reading(rig.stats->busy_drop), 0u) << what;
+      }
+    }
+  }
+}
+
 TEST(FrameArrival, SendsPacedFramesOnTheClipTimeline) {
   Rig rig;
   rig.arrive(Rig::slot(0));
-  rig.arrive(Rig::slot(0) + kInterval / 4);  // paced out
+  rig.arrive(Rig::slot(0) + kFrameTime / 4);  // paced out
   rig.arrive(Rig::slot(1));
   EXPECT_EQ(rig.counts(), (Counts{3, 1, 0, 0, 2}));
   EXPECT_EQ(rig.in_flight->value(), 2u);
@@ -155,8 +221,9 @@ TEST(FrameArrival, SendsPacedFramesOnTheClipTimeline) {
   ASSERT_TRUE(first && second);
   // The first accepted frame started the ring: clip times count from it.
   EXPECT_EQ(first->time, Ticks{0});
-  EXPECT_EQ(second->time, kInterval);
-  EXPECT_EQ(first->duration, kInterval);
+  EXPECT_EQ(second->time, kFrameTime);
+  // A picture lasts one frame time of the asked rate.
+  EXPECT_EQ(first->duration, kFrameTime);
   EXPECT_TRUE(first->texture);
   EXPECT_EQ(rig.captured.live, 0) << "captured pictures are let go at once";
 }
@@ -192,7 +259,7 @@ TEST(FrameArrival, WhileTheWindowStaysMinimisedFramesAreOnlyCaptured) {
   rig.take();
   auto resumed = rig.take();
   ASSERT_TRUE(resumed);
-  EXPECT_EQ(resumed->time, kInterval);
+  EXPECT_EQ(resumed->time, kFrameTime);
 }
 
 TEST(FrameArrival, FramesDroppedWhileMinimisedLeaveThePacingGridWhereItWas) {
@@ -202,7 +269,7 @@ TEST(FrameArrival, FramesDroppedWhileMinimisedLeaveThePacingGridWhereItWas) {
   rig.minimised = true;
   // A game drawing three times the wanted rate while minimised: none of its
   // frames takes a slot, so none is paced out either.
-  for (int i = 0; i < 3; ++i) rig.arrive(Rig::slot(1) + i * kInterval / 3);
+  for (int i = 0; i < 3; ++i) rig.arrive(Rig::slot(1) + i * kFrameTime / 3);
   EXPECT_EQ(rig.counts(), (Counts{4, 0, 0, 0, 1}));
   // Restored at the very next slot: the frame there is on time.
   rig.minimised = false;

@@ -5,6 +5,7 @@
 #include "capture/convert_win.h"
 #include "capture/frame_handler_win.h"
 #include "encode/frame_texture_win.h"
+#include "shared/options.h"
 #include "win/d3d_device.h"
 #include "win/fake_capture.h"
 
@@ -16,7 +17,7 @@ namespace {
 using win::ComPtr;
 
 constexpr std::uint32_t kItemWidth = 64, kItemHeight = 48;
-constexpr Ticks kInterval{124'999};
+constexpr Ticks kFrameTime = frame_time(60);
 constexpr std::int64_t kT0 = 10'000'000'000;
 
 class FrameHandler : public testing::Test {
@@ -35,7 +36,7 @@ class FrameHandler : public testing::Test {
     receiver = std::move(rx);
     handler = FrameArrivedHandler::make(FrameHandlerSetup{
         .sender = std::move(tx), .stats = stats, .in_flight = std::make_shared<InFlight>(),
-        .ring = ring, .interval = kInterval, .converter = gpu_conversion(std::move(*converter)),
+        .ring = ring, .frame_time = kFrameTime, .converter = gpu_conversion(std::move(*converter)),
         .expected = {kItemWidth, kItemHeight}, .send = true});
   }
 
@@ -62,7 +63,7 @@ TEST_F(FrameHandler, AFrameReachesTheEncoderCroppedOnTheGpu) {
   std::optional<CapturedFrame> sent;
   ASSERT_EQ(receiver.try_receive(sent), RecvStatus::value);
   EXPECT_EQ(sent->time, Ticks{0});
-  EXPECT_EQ(sent->duration, kInterval);
+  EXPECT_EQ(sent->duration, kFrameTime);
   ID3D11Texture2D* texture = d3d_texture(sent->texture);
   D3D11_TEXTURE2D_DESC desc;
   texture->GetDesc(&desc);
