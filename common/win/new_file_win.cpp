@@ -47,7 +47,7 @@ Result<HeldEntry> create_new_file(const std::wstring& path, DWORD access, DWORD 
     if (file) return made_as_itself(std::move(file), path);
     if (GetLastError() != ERROR_FILE_EXISTS) return error(last_error());
     ORVELLE_ASSIGN_OR_RETURN(const EntryPlace place, entry_place(path));
-    auto left = hold_entry(path, place.folder_final, place.name, DELETE | FILE_WRITE_ATTRIBUTES,
+    auto left = hold_entry(path, place.folder_final, place.name, DELETE | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     const AtName at = what_stands(left);
     switch (new_name_step(at, taken + 1)) {
