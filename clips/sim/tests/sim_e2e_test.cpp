@@ -116,7 +116,8 @@ TEST(SimRecorder, SavesTheLastSecondsAsTheClientAsksForThem) {
 // game at 60 steps by 13.9 and 20.8 ms, 60 a second. The rate is read from
 // ffprobe's frame times. A step longer than a frame time and a game frame
 // together is a picture the loaded machine lost (a late game thread, a busy
-// encoder), which the pacing cannot give back; it is left out of the rate.
+// encoder), which the pacing cannot give back; it is left out of the rate
+// that must come, not of the rate that must not be passed.
 TEST(SimRecorder, AClipKeepsTheAskedRateWhateverTheGamePresents) {
   struct Case {
     int game, fps;
@@ -157,7 +158,14 @@ TEST(SimRecorder, AClipKeepsTheAskedRateWhateverTheGamePresents) {
       ++counted;
     }
     ASSERT_GT(counted_ms, 4000) << what << ": most of the clip was lost";
-    EXPECT_NEAR(counted / counted_ms * 1000, std::min(c.fps, c.game), 1.0) << what;
+    // A lost picture's slot is made up by the pictures after it (never
+    // closer than half a frame time), so the rate where nothing was lost
+    // may pass the asked one; over the whole clip it never does.
+    const double span_ms =
+        std::chrono::duration<double, std::milli>(clip.pictures.back().time - clip.pictures.front().time).count();
+    const double rate = std::min(c.fps, c.game);
+    EXPECT_LE(static_cast<double>(clip.pictures.size() - 1) / span_ms * 1000, rate + 1.0) << what;
+    EXPECT_GE(counted / counted_ms * 1000, rate - 1.0) << what;
     EXPECT_GE(shortest, frame_ms / 2 - 0.1) << what;
     sim.process->send(R"({"cmd":"stop"})");
     EXPECT_EQ(sim.process->wait(60s), 0) << what;
