@@ -18,6 +18,8 @@
 #include <fmt/format.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +31,9 @@ constexpr std::string_view kSoundLogFlag = "--sound-log";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_sim(int argc, char** argv) {
   using namespace orvelle;
   using namespace orvelle::clips;
   // A closed standard output loses the event lines and nothing more: the
@@ -76,4 +80,17 @@ int main(int argc, char** argv) {
   auto player_platform = sim::sim_player_platform(sound_log);
   modes.run_player = [&](const PlayerOptions& options) { return run_player(options, *player_platform); };
   return run_clips(args, modes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = run_sim(argc, argv);
+  // The command reader may still wait for a line, holding standard input's
+  // lock, and glibc's exit from 2.41 on takes every stream's lock to flush
+  // it, so it would wait for ever. The output is flushed here instead and
+  // the process ends without exit's flush (everything of run_sim is gone).
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
 }

@@ -6,12 +6,23 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/version.h>
 }
 
 namespace orvelle::clips::sim {
 namespace {
 
 constexpr AVRational kTicks = {1, 10'000'000};
+
+// FFmpeg 5.1 has only pkt_duration; FFmpeg 6 added duration in its place
+// and FFmpeg 7 dropped pkt_duration.
+std::int64_t duration_of(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+  return frame->duration;
+#else
+  return frame->pkt_duration;
+#endif
+}
 
 }  // namespace
 
@@ -103,8 +114,9 @@ std::int64_t AvStreamDecoder::frame_time(const AVFrame* frame) const {
 }
 
 std::optional<std::int64_t> AvStreamDecoder::frame_duration(const AVFrame* frame) const {
-  if (frame->pkt_duration <= 0) return std::nullopt;
-  return av_rescale_q(frame->pkt_duration, stream_->time_base, kTicks);
+  const std::int64_t duration = duration_of(frame);
+  if (duration <= 0) return std::nullopt;
+  return av_rescale_q(duration, stream_->time_base, kTicks);
 }
 
 }  // namespace orvelle::clips::sim

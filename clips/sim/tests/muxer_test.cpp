@@ -78,7 +78,7 @@ TEST(Mp4Muxer, WritesTheStreamAsItCame) {
   EXPECT_EQ(clip.streams[0].codec, "h264");
   EXPECT_EQ(clip.streams[0].size, (Size{320, 180}));
   EXPECT_NEAR(clip.duration, 3.0, 0.001);
-  EXPECT_EQ(clip.bytes, std::filesystem::file_size(std::filesystem::u8path(path)));
+  EXPECT_EQ(clip.bytes, std::filesystem::file_size(path_from_utf8(path)));
   ASSERT_EQ(clip.packets.size(), 90u);
   ASSERT_EQ(clip.pictures.size(), 90u);
   for (std::size_t i = 0; i < 90; ++i) {

@@ -200,7 +200,9 @@ TEST(WineNullSound, AMicrophoneThatRecordsSilenceAndAPlaybackDeviceWithoutLoopba
   auto started = start_audio(AudioSettings{stop, ring, std::nullopt, true, std::make_shared<OutputSettings>()},
                              windows_sound_platform());
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().code, 0x88890003u);  // AUDCLNT_E_WRONG_ENDPOINT_TYPE: no loopback
+  // No loopback: Wine 8 refuses it as AUDCLNT_E_WRONG_ENDPOINT_TYPE, Wine 10 as E_NOTIMPL.
+  EXPECT_TRUE(started.error().code == 0x88890003u || started.error().code == 0x80004001u)
+      << started.error().text();
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(BoardWin, FilesAreWrittenWholeUnderTheirNames) {
   ASSERT_TRUE(files.write_part_file(target, first));
   const std::int64_t before_ms = now_ms();
   ASSERT_TRUE(files.write_part_file(target, second));  // replaces it
-  EXPECT_FALSE(fs::exists(fs::u8path(target + ".part")));
+  EXPECT_FALSE(fs::exists(path_from_utf8(target + ".part")));
   const BoardSource facts = files.facts(target);
   const std::int64_t after_ms = now_ms();
   EXPECT_EQ(facts.size, 3u);
@@ -120,7 +120,7 @@ TEST_F(BoardWin, FilesAreWrittenWholeUnderTheirNames) {
   EXPECT_EQ(files.facts(dir.file("gone.mp4")).mtime_ms, 0u);
 
   ASSERT_TRUE(files.remove(target));
-  EXPECT_FALSE(fs::exists(fs::u8path(target)));
+  EXPECT_FALSE(fs::exists(path_from_utf8(target)));
   EXPECT_TRUE(files.remove(target)) << "gone already is no failure";
 
   // Into a folder that is not there: the system's error, and nothing left.
@@ -137,13 +137,13 @@ TEST_F(BoardWin, APartLeftAtItsNameIsReplacedAndALinkThereNeverFollowed) {
   TempFolder dir(L"orvelle-board-part-"), elsewhere(L"orvelle-board-victim-");
   Win32BoardFiles files;
   const std::string target = dir.file(L"board.json");
-  std::ofstream(fs::u8path(target + ".part"), std::ios::binary) << "left by a save";
+  std::ofstream(path_from_utf8(target + ".part"), std::ios::binary) << "left by a save";
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   ASSERT_TRUE(files.write_part_file(target, bytes));
   EXPECT_EQ(files.facts(target).size, 3u);
-  EXPECT_FALSE(fs::exists(fs::u8path(target + ".part")));
+  EXPECT_FALSE(fs::exists(path_from_utf8(target + ".part")));
 
-  const fs::path victim = fs::u8path(elsewhere.file(L"victim.txt")), link = fs::u8path(target + ".part");
+  const fs::path victim = path_from_utf8(elsewhere.file(L"victim.txt")), link = path_from_utf8(target + ".part");
   std::ofstream(victim, std::ios::binary) << "precious";
   ASSERT_TRUE(test::unix_link(victim, link));
   auto refused = files.write_part_file(target, std::vector<std::uint8_t>(100, 0x41));

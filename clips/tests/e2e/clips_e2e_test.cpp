@@ -67,11 +67,13 @@ TEST(ClipsExe, ListsWhatWinesAudioStackHas) {
   }
 }
 
-// Wine's source reader opens an H.264/AAC MP4 of ffmpeg's and decodes it,
-// but cannot give RGB32 (MF_E_TOPO_CODEC_NOT_FOUND, for which Wine has no
-// text): --play takes its start-up error path, one "error" line and exit
-// code 1, with no "ready" and no "audio" line. A clip that is not there
-// fails the same way with the system's error.
+// Wine's source reader opens an H.264/AAC MP4 of ffmpeg's and decodes it.
+// Wine 8's cannot give RGB32 (MF_E_TOPO_CODEC_NOT_FOUND, for which Wine has
+// no text): --play takes its start-up error path, one "error" line and exit
+// code 1, with no "ready" and no "audio" line. Wine 10's can: the clip is
+// "ready", its sound fails on a machine without a playback device, and
+// "stop" ends it. A clip that is not there fails the same way under both,
+// with the system's error.
 TEST(ClipsPlayer, UnderWineStartUpFailsWithOneErrorLine) {
   auto dir = std::filesystem::temp_directory_path() / ("orvelle-play-e2e-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
@@ -81,8 +83,16 @@ TEST(ClipsPlayer, UnderWineStartUpFailsWithOneErrorLine) {
                            "-pix_fmt yuv420p -c:a aac -ac 2 '" + clip + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   Outcome played = clips({"--play", "Z:" + clip, "--autoplay"}, "{\"cmd\":\"stop\"}\n");
-  EXPECT_EQ(played.exit_code, 1);
-  EXPECT_EQ(played.out, "{\"event\":\"error\",\"message\":\"0xC00D5212\"}\n");
+  if (played.out.starts_with("{\"event\":\"error\"")) {
+    EXPECT_EQ(played.exit_code, 1);
+    EXPECT_EQ(played.out, "{\"event\":\"error\",\"message\":\"0xC00D5212\"}\n");
+  } else {
+    EXPECT_EQ(played.exit_code, 0);
+    static const std::regex ready(
+        R"re(\{"duration":2\.0,"event":"ready","h":180,"map":"[^"]+\.bin","slotBytes":230400,"slots":3,"w":320\}\n)re"
+        R"re(\{"event":"audio","state":"error: [^"]*0x[0-9A-F]{8}\)?"\}\n[\s\S]*)re");
+    EXPECT_TRUE(std::regex_match(played.out, ready)) << played.out;
+  }
   expect_no_cr(played);
 
   Outcome missing = clips({"--play", "Z:" + (dir / "missing.mp4").string()});
@@ -93,9 +103,11 @@ TEST(ClipsPlayer, UnderWineStartUpFailsWithOneErrorLine) {
 }
 
 // The storyboard reads clips through the same source reader, so under Wine
-// it stops where the player does: one {"error": …} line on standard output,
-// exit code 1, and neither file written. A clip that is not there gives the
-// system's text.
+// 8 it stops where the player does: one {"error": …} line on standard
+// output, exit code 1, and neither file written. Under Wine 10 it stops the
+// same way at the first picture, whose buffer is smaller than the picture
+// size the reader gives; Wine's GStreamer may complain on standard error.
+// A clip that is not there gives the system's text.
 TEST(ClipsStoryboard, UnderWineTheReaderStopsItWithOneErrorLine) {
   auto dir = std::filesystem::temp_directory_path() / ("orvelle-board-e2e-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
@@ -105,8 +117,11 @@ TEST(ClipsStoryboard, UnderWineTheReaderStopsItWithOneErrorLine) {
   ASSERT_EQ(std::system(make.c_str()), 0);
   Outcome board = clips({"--storyboard", "Z:" + clip, "--json"});
   EXPECT_EQ(board.exit_code, 1);
-  EXPECT_EQ(board.out, "{\"error\":\"0xC00D5212\"}\n");
-  EXPECT_EQ(board.err, "");
+  EXPECT_TRUE(board.out == "{\"error\":\"0xC00D5212\"}\n" ||
+              board.out == "{\"error\":\"the decoded picture is smaller than its geometry (0x8007000D)\"}\n")
+      << board.out;
+  static const std::regex gstreamer_only(R"re((\n|\(wine:[0-9]+\): GStreamer[^\n]*\n)*)re");
+  EXPECT_TRUE(std::regex_match(board.err, gstreamer_only)) << board.err;
   expect_no_cr(board);
   EXPECT_FALSE(std::filesystem::exists(dir / "game.frames"));
   EXPECT_FALSE(std::filesystem::exists(dir / "game.json"));

@@ -1,11 +1,12 @@
 // The clip writer's file operations and the writer as a whole through the
-// Win32 API, on paths that are not ASCII. Wine has no MP4 sink writer, so
-// here every save fails at the writer's creation: what matters is what it
-// leaves behind.
+// Win32 API, on paths that are not ASCII. Under Wine every save here fails,
+// at the writer's creation under Wine 8, which has no MP4 sink writer, and
+// later under Wine 10, which has one: what matters is what it leaves behind.
 
 #include "mp4/clip_files_win.h"
 #include "mp4/clip_writer_win.h"
 #include "common/win/error.h"
+#include "common/win/owner.h"
 #include "support/captured_lines.h"
 #include "support/temp_folder.h"
 
@@ -120,11 +121,18 @@ TEST_F(ClipWriterWin, AFailedSaveLeavesAnotherFileAtThePathAlone) {
   const fs::path theirs = dir.path() / L"theirs.mp4";
   write_whole_file(theirs, {1, 2, 3});
   set_read_only(theirs, true);
+  // Its owner also holds it open for reading alone: under Wine run as root,
+  // which maps the read-only mark onto permissions that root passes, Wine
+  // 10's MP4 sink writer would otherwise truncate it where Windows refuses.
+  win::Handle held(
+      CreateFileW(theirs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
   const std::string out = save(utf8_path(theirs));
   EXPECT_TRUE(out.starts_with(R"({"event":"saveFailed","id":"w1","message":")")) << out;
   EXPECT_TRUE(fs::exists(theirs));
   EXPECT_EQ(read_whole_file(theirs), (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_TRUE(read_only(theirs)) << "the read-only mark of a file that is not ours stays";
+  held = {};
   set_read_only(theirs, false);
 }
 

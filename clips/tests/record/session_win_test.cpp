@@ -94,8 +94,10 @@ TEST_F(RecordPlatformWin, StartsUpAndStopsAtTheCaptureItemFactory) {
   CaptureRoad road = platform->prepare_capture(options, window, recording);
   auto capture = road.factory->start();
   ASSERT_FALSE(capture);
-  // Wine has no Windows.Graphics.Capture: its class is not registered.
-  EXPECT_EQ(capture.error().code, 0x80040154u) << capture.error().text();
+  // Wine has no Windows.Graphics.Capture: Wine 8 has its class not
+  // registered, Wine 10 registered but not available.
+  EXPECT_TRUE(capture.error().code == 0x80040154u || capture.error().code == 0x80040111u)
+      << capture.error().text();
   EXPECT_EQ(road.counters->read().packets, 0u);
 }
 

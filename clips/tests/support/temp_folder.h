@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvelle::clips {
@@ -28,6 +29,8 @@ class TempFolder {
 
 // A path as UTF-8, the form the programs' interfaces take.
 std::string utf8_path(const std::filesystem::path& path);
+// And back: UTF-8 text as a path, whatever the narrow code page.
+std::filesystem::path path_from_utf8(std::string_view text);
 
 std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path);
 void write_whole_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

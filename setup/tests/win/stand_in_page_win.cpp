@@ -188,7 +188,8 @@ Result<std::unique_ptr<PageView>> stand_in_page(HWND window, const SetupOptions&
   g_page_source = page_address(options);
   write_line(Stream::out, "navigate " + g_page_source);
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::u8path(data) / "EBWebView", ignored);
+  std::filesystem::create_directories(std::filesystem::path(wide_path(data)) / L"EBWebView",
+                                      ignored);
   write_line(Stream::out, "data " + data);
   if (g_fail_after_data) return error(fail("stand-in page: failed after its data folder"));
   std::thread(read_commands, page).detach();
