@@ -71,8 +71,8 @@ TEST(ClipsExe, ListsWhatWinesAudioStackHas) {
 // Wine 8's cannot give RGB32 (MF_E_TOPO_CODEC_NOT_FOUND, for which Wine has
 // no text): --play takes its start-up error path, one "error" line and exit
 // code 1, with no "ready" and no "audio" line. Wine 10's can: the clip is
-// "ready", its sound fails on a machine without a playback device, and
-// "stop" ends it. A clip that is not there fails the same way under both,
+// "ready", its sound fails on a machine without a playback device, its
+// pictures may fail too, and "stop" ends it. A clip that is not there fails the same way under both,
 // with the system's error.
 TEST(ClipsPlayer, UnderWineStartUpFailsWithOneErrorLine) {
   auto dir = std::filesystem::temp_directory_path() / ("orvelle-play-e2e-" + std::to_string(std::random_device{}()));
@@ -88,8 +88,12 @@ TEST(ClipsPlayer, UnderWineStartUpFailsWithOneErrorLine) {
     EXPECT_EQ(played.out, "{\"event\":\"error\",\"message\":\"0xC00D5212\"}\n");
   } else {
     EXPECT_EQ(played.exit_code, 0);
+    // After "ready" the sound's failure comes, and, when the pictures fail
+    // too (Wine 10's decoded picture is smaller than its geometry), their
+    // "error" line, before or after it: the two threads race.
     static const std::regex ready(
         R"re(\{"duration":2\.0,"event":"ready","h":180,"map":"[^"]+\.bin","slotBytes":230400,"slots":3,"w":320\}\n)re"
+        R"re((\{"event":"error","message":"[^"]*0x[0-9A-F]{8}\)?"\}\n)?)re"
         R"re(\{"event":"audio","state":"error: [^"]*0x[0-9A-F]{8}\)?"\}\n[\s\S]*)re");
     EXPECT_TRUE(std::regex_match(played.out, ready)) << played.out;
   }
@@ -106,7 +110,8 @@ TEST(ClipsPlayer, UnderWineStartUpFailsWithOneErrorLine) {
 // 8 it stops where the player does: one {"error": …} line on standard
 // output, exit code 1, and neither file written. Under Wine 10 it stops the
 // same way at the first picture, whose buffer is smaller than the picture
-// size the reader gives; Wine's GStreamer may complain on standard error.
+// size the reader gives, or, now and then, goes through; Wine's GStreamer
+// may complain on standard error.
 // A clip that is not there gives the system's text.
 TEST(ClipsStoryboard, UnderWineTheReaderStopsItWithOneErrorLine) {
   auto dir = std::filesystem::temp_directory_path() / ("orvelle-board-e2e-" + std::to_string(std::random_device{}()));
@@ -116,15 +121,23 @@ TEST(ClipsStoryboard, UnderWineTheReaderStopsItWithOneErrorLine) {
                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 '" + clip + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   Outcome board = clips({"--storyboard", "Z:" + clip, "--json"});
-  EXPECT_EQ(board.exit_code, 1);
-  EXPECT_TRUE(board.out == "{\"error\":\"0xC00D5212\"}\n" ||
-              board.out == "{\"error\":\"the decoded picture is smaller than its geometry (0x8007000D)\"}\n")
-      << board.out;
   static const std::regex gstreamer_only(R"re((\n|\(wine:[0-9]+\): GStreamer[^\n]*\n)*)re");
   EXPECT_TRUE(std::regex_match(board.err, gstreamer_only)) << board.err;
   expect_no_cr(board);
-  EXPECT_FALSE(std::filesystem::exists(dir / "game.frames"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "game.json"));
+  if (board.exit_code == 0) {
+    // Wine 10's decoder gives a whole picture now and then: the storyboard
+    // is then cut, both files written and no error named.
+    EXPECT_EQ(board.out.find("\"error\""), std::string::npos) << board.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "game.frames"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "game.json"));
+  } else {
+    EXPECT_EQ(board.exit_code, 1);
+    EXPECT_TRUE(board.out == "{\"error\":\"0xC00D5212\"}\n" ||
+                board.out == "{\"error\":\"the decoded picture is smaller than its geometry (0x8007000D)\"}\n")
+        << board.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.frames"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.json"));
+  }
 
   Outcome missing = clips({"--storyboard", "Z:" + (dir / "missing.mp4").string()});
   EXPECT_EQ(missing.exit_code, 1);
