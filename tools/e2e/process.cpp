@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 extern char** environ;
 
@@ -93,6 +94,11 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& inp
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  // Under Wine a program whose end is slow is killed by Wine's server: the
+  // signal tells such an end from a wrong exit code.
+  if (WIFSIGNALED(status))
+    std::fprintf(stderr, "%s ended by signal %d\n", argv.size() > 1 ? argv[1].c_str() : argv[0].c_str(),
+                 WTERMSIG(status));
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "board/storyboard_win.h"
 
 #include "common/win/arguments.h"
+#include "common/win/end_process.h"
 #include "common/win/error.h"
 #include "common/win/standard_streams.h"
 #include "common/win/thread_name.h"
@@ -22,5 +23,5 @@ int main() {
   modes.run_record_session = run_record_session_win;
   modes.run_player = run_player_win;
   modes.make_storyboard = run_storyboard_win;
-  return run_clips(win::utf8_arguments(), modes);
+  win::end_process(run_clips(win::utf8_arguments(), modes));
 }

@@ -4,6 +4,7 @@
 #include "bridge/platform_win.h"
 
 #include "common/utf.h"
+#include "common/win/end_process.h"
 #include "common/win/error.h"
 #include "common/win/owner.h"
 #include "common/win/standard_streams.h"
@@ -37,12 +38,5 @@ int main() {
   (void)SetPriorityClass(GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS);
   media::WinMediaPlatform platform;
   media::SteadyLoopClock clock;
-  int code = media::run_media(utf8_arguments(), platform, clock, stdin);
-  // The stdin reader may still be blocked in a read that holds the stream's
-  // lock, which the runtime's exit would wait for: every line is already
-  // flushed, so the process ends here at once.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-  return code;
+  win::end_process(media::run_media(utf8_arguments(), platform, clock, stdin));
 }
