@@ -102,12 +102,14 @@ DWORD WINAPI relative_temp_path(DWORD size, LPWSTR buffer) {
 // temporary folder asked of `temp_path`.
 class TempPathPlatform final : public PlayerPlatform {
  public:
-  explicit TempPathPlatform(TempPathFunction temp_path) : temp_path_(temp_path), input_(std::tmpfile()) {
-    // Should the start go through after all, the player stops at once.
-    std::fputs("{\"cmd\":\"stop\"}\n", input_);
-    std::rewind(input_);
+  // Should the start go through after all, the player stops at once: the
+  // input ends at once. (Not a temporary file: Wine's tmpfile now and then
+  // gives none on a loaded machine.)
+  explicit TempPathPlatform(TempPathFunction temp_path)
+      : temp_path_(temp_path), input_(std::fopen("NUL", "rb")) {}
+  ~TempPathPlatform() override {
+    if (input_) std::fclose(input_);
   }
-  ~TempPathPlatform() override { std::fclose(input_); }
   Status start_media() override { return {}; }
   PlayTime& time() override { return time_; }
   Result<std::unique_ptr<VideoReader>> open_video(const std::string&) override {
